@@ -1,0 +1,13 @@
+// The classification run behind --classify and --test: open the file, rate
+// everything in it as one message, hand back the junk probability.
+#ifndef CHAFFSIFT_CLASSIFIER_CLASSIFYMESSAGES_H
+#define CHAFFSIFT_CLASSIFIER_CLASSIFYMESSAGES_H
+
+namespace chaffsift {
+
+// "-" reads standard input. A file that cannot be opened ends the run.
+double classifyMessages(const char* fileName);
+
+}  // namespace chaffsift
+
+#endif

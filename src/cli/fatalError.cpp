@@ -1,0 +1,15 @@
+#include "cli/fatalError.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace chaffsift {
+
+void fatalFileError(const std::string& sentence, const std::string& fileName) {
+  std::cout.flush();
+  std::cerr << sentence << ' ' << fileName << '\n';
+  std::cerr.flush();
+  std::exit(1);
+}
+
+}  // namespace chaffsift

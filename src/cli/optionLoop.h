@@ -1,0 +1,26 @@
+// The run: start-up, then every command-line option performed in the order
+// given, each completely before the next. Decides the exit status.
+#ifndef CHAFFSIFT_CLI_OPTIONLOOP_H
+#define CHAFFSIFT_CLI_OPTIONLOOP_H
+
+#include <ostream>
+
+namespace chaffsift {
+
+// Performs the whole command line; returns the exit status. Options that end
+// the run early (--classify, --version, a file that cannot be opened) may
+// exit the process themselves.
+int runOptions(int argc, char** argv);
+
+// Start-up: message counts zero, token definitions filled from the settings.
+void startUp();
+
+void usage();
+// Recomputes every word's probability from the current counts.
+void updateProbability();
+// updateProbability, then the listing.
+void printDictionary(std::ostream& os);
+
+}  // namespace chaffsift
+
+#endif
