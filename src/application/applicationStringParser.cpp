@@ -1,0 +1,27 @@
+#include "application/applicationStringParser.h"
+
+#include <cassert>
+
+#include "mail/mailFolder.h"
+
+namespace chaffsift {
+
+applicationStringParser::applicationStringParser(mailFolder* reader)
+    : mf(reader) {}
+
+int applicationStringParser::get8() {
+  assert(mf != nullptr);
+  const int c = mf->nextByte();
+  if (c < 0) {
+    eof = true;
+  }
+  return c & 0xFF;
+}
+
+void applicationStringParser::get8n(unsigned char* buffer, int n) {
+  for (int i = 0; !eof && i < n; i++) {
+    buffer[i] = static_cast<unsigned char>(get8());
+  }
+}
+
+}  // namespace chaffsift
