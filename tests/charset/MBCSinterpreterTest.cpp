@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "charset/Big5_MBCSdecoder.h"
@@ -160,6 +162,31 @@ TEST(MBCSinterpreter, getNextDecodedCharRendersOneCharacterPerCall) {
   EXPECT_EQ(p.gb2312.getNextDecodedChar(), "a");
   EXPECT_EQ(p.gb2312.getNextDecodedChar(), " GB2312-B0A1 ");
   EXPECT_EQ(p.gb2312.getNextDecodedChar(), "");
+}
+
+// Random bytes: every pairing reaches the end of the line (or an error that
+// ends it) and renders no more than its longest word per byte.
+TEST(MBCSinterpreter, damagedLinesAlwaysEnd) {
+  std::string line;
+  unsigned state = 4711;
+  for (unsigned i = 0; i < 5000; i++) {
+    state = state * 1103515245u + 12345u;
+    line += static_cast<char>((state >> 16) & 0xFF);
+  }
+  pairings p;
+  MBCSinterpreter* const all[] = {&p.gb2312,  &p.big5,         &p.kr,
+                                  &p.unicode, &p.flashUnicode, &p.sjis};
+  std::ostringstream quiet;
+  std::streambuf* const saved = std::cerr.rdbuf(quiet.rdbuf());
+  for (MBCSinterpreter* interpreter : all) {
+    SCOPED_TRACE(interpreter->name());
+    // Each line starts at a different offset so that errors fall apart.
+    for (std::size_t start = 0; start < 64; start++) {
+      const std::string piece = line.substr(start);
+      EXPECT_LE(interpreter->decodeLine(piece).size(), 16 * piece.size());
+    }
+  }
+  std::cerr.rdbuf(saved);
 }
 
 TEST(MBCSinterpreterDeathTest, interpretingWithoutADecoderStopsTheProgram) {
