@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/settings.h"
+#include "decoders/MIMEdecoder.h"
 #include "mail/mailFolder.h"
 
 namespace chaffsift {
@@ -126,6 +127,46 @@ TEST(tokenParser, flagsClearedAtNextMessage) {
   // comment is text.
   EXPECT_EQ(tokensOf("From a\n\n<html><!--\nFrom b\n\n<!-- seen -->\n"),
             "from a html from b seen");
+}
+
+TEST(tokenParser, byteStreamScanThenLinesAgain) {
+  settingGuard<std::bitset<256>> letters(annotations, std::bitset<256>());
+  annotations.set('d');
+  clearDiagnostics();
+  tokenDefinition text;
+  tokenDefinition stream;
+  text.setISO_8859defaults(1, 64);
+  stream.setUS_ASCIIdefaults(5, 64);
+  std::istringstream in(
+      "abcd ABCDEFG 123456 ab_cd___ 12345 \xE9t\xE9s abcde\n--b\nafter it\n");
+  mailFolder folder(&in, dictionaryWord::Mail);
+  identityMIMEdecoder part;
+  part.set(&in, &folder, "b", nullptr);
+  folder.partBoundary = "b";
+  folder.mdp = &part;
+  folder.byteStreamMode = true;
+  tokenParser parser(&folder, &text, &stream);
+  std::string got;
+  dictionaryWord w;
+  while (parser.nextToken(w)) {
+    got += w.text + " ";
+  }
+  // Too short, lowered, purely numeric, '_' kept, numeric, bytes above 0x7F
+  // split words; then the boundary line and the part header as text.
+  EXPECT_EQ(got, "abcdefg ab_cd___ abcde b after it ");
+  std::string reports;
+  for (; !parserDiagnostics.empty(); parserDiagnostics.pop()) {
+    reports += parserDiagnostics.front() + "|";
+  }
+  // The end of the stream is reported once: a word cut short by it is not
+  // followed by another read past the end.
+  EXPECT_EQ(reports,
+            "Part boundary encountered: --b|"
+            "End of byte stream.  Deactivating byte stream parser.|"
+            "Closing out Identity decoder.  1 lines decoded.|"
+            "End sentinel: --b|");
+  EXPECT_TRUE(folder.inPartHeader);
+  EXPECT_EQ(folder.mdp, nullptr);
 }
 
 TEST(tokenParser, lengthLimitsComeFromSettings) {
