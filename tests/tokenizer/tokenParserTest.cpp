@@ -138,7 +138,8 @@ TEST(tokenParser, byteStreamScanThenLinesAgain) {
   text.setISO_8859defaults(1, 64);
   stream.setUS_ASCIIdefaults(5, 64);
   std::istringstream in(
-      "abcd ABCDEFG 123456 ab_cd___ 12345 \xE9t\xE9s abcde\n--b\nafter it\n");
+      "abcd ABCDEFG 123456 ab_cd___ 12345 \xE9t\xE9s abcde ab\n--b\nafter "
+      "it\n");
   mailFolder folder(&in, dictionaryWord::Mail);
   identityMIMEdecoder part;
   part.set(&in, &folder, "b", nullptr);
@@ -158,8 +159,8 @@ TEST(tokenParser, byteStreamScanThenLinesAgain) {
   for (; !parserDiagnostics.empty(); parserDiagnostics.pop()) {
     reports += parserDiagnostics.front() + "|";
   }
-  // The end of the stream is reported once: a word cut short by it is not
-  // followed by another read past the end.
+  // The end of the stream is reported once: a word too short at the end
+  // is dropped without another read past the end.
   EXPECT_EQ(reports,
             "Part boundary encountered: --b|"
             "End of byte stream.  Deactivating byte stream parser.|"
