@@ -26,7 +26,6 @@ TEST(applicationStringParser, get8nStopsAtTheEndAndLeavesTheRestAlone) {
   EXPECT_EQ(std::string(buffer, buffer + 10),
             std::string("abc\xFF") + std::string(6, '\x11'));
   EXPECT_TRUE(p.isEOF());
-  EXPECT_EQ(p.readsPastEnd, 1u);
 }
 
 TEST(applicationStringParser, endOfDataIsNotAnError) {

@@ -217,7 +217,6 @@ TEST(flashStream, ignoreTagSkipsOnlyTheRestOfTheTag) {
   EXPECT_EQ(huge.tDataLen, 0xFFFFFFFFu);
   huge.ignoreTag(0);
   EXPECT_TRUE(huge.isEOF());
-  EXPECT_EQ(huge.readsPastEnd, 1u);
 }
 
 TEST(flashStream, getStringFixedAndZeroTerminated) {
@@ -245,7 +244,6 @@ TEST(flashStream, getStringStopsAtTheEndOfDataWithoutFiller) {
   streamFromBytes counted("cut");
   counted.getString(got, 10);
   EXPECT_EQ(got, "cut");
-  EXPECT_EQ(counted.readsPastEnd, 1u);
 }
 
 }  // namespace

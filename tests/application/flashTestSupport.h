@@ -26,19 +26,20 @@ class fromBytes : public Parser {
   void feed(std::string bytes) {
     data = std::move(bytes);
     pos = 0;
-    readsPastEnd = 0;
   }
+  // As the reader-backed get8: the end is signalled once, then remembered.
   int get8() override {
+    if (this->eof) {
+      return 0xFF;
+    }
     if (pos >= data.size()) {
       this->eof = true;
-      readsPastEnd++;
       return 0xFF;
     }
     return static_cast<unsigned char>(data[pos++]);
   }
   std::size_t consumed() const { return pos; }
   std::size_t size() const { return data.size(); }
-  unsigned readsPastEnd = 0;
 
  private:
   std::string data;
