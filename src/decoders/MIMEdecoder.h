@@ -5,6 +5,7 @@
 #ifndef CHAFFSIFT_DECODERS_MIMEDECODER_H
 #define CHAFFSIFT_DECODERS_MIMEDECODER_H
 
+#include <cstddef>
 #include <istream>
 #include <list>
 #include <ostream>
@@ -22,6 +23,8 @@ class MIMEdecoder {
   virtual std::string name() const = 0;
   virtual void resetDecodeErrors() { decodeErrors = 0; }
   virtual int getDecodeErrors() const { return decodeErrors; }
+  // The boundary or separator line that ended the part; empty when the
+  // stream ran out.
   virtual std::string getTerminatorSentinel() const {
     return terminatorSentinel;
   }
@@ -30,32 +33,59 @@ class MIMEdecoder {
   // Next decoded byte, 0 to 255, or negative when the part has no more data.
   virtual int getDecodedChar() = 0;
   // Next decoded line without its line end; false at the end of the part.
+  // CR LF and LF CR count as one line end, a lone CR or LF as one too.
   virtual bool getDecodedLine(std::string& line);
+  // Every remaining decoded byte, for inspecting a decoder's output.
   virtual void saveDecodedStream(std::ostream& out);
   virtual void saveDecodedStream(const std::string& fileName);
   // Reads the part's next raw line into encodedLine; false at its end.
   virtual bool getNextEncodedLine();
 
-  // Attaches the decoder to a new part. The stream, reader and transcript
-  // are not owned and must outlive the part.
+  // Attaches the decoder to a new part and forgets anything left of the
+  // previous one; decodeErrors is kept. The stream, reader and transcript
+  // are not owned and must outlive the part. newSentinel is the boundary
+  // without its leading "--", empty for none.
   void set(std::istream* newInput, mailFolder* owner,
            const std::string& newSentinel,
            std::list<std::string>* newTranscript);
 
  protected:
+  // Clears a variant's own per-part state; called by set.
+  virtual void startPart() {}
+  // Counts one decoding error and reports it through the reader.
+  void reportDecodeError(const std::string& text);
+
   std::istream* input = nullptr;
   std::string sentinel;
   bool atEnd = false;
   bool endOfFile = false;
   int decodeErrors = 0;
   std::string encodedLine;
-  unsigned linePos = 0;
+  std::size_t linePos = 0;
   unsigned encodedLineCount = 0;
   bool havePushback = false;
   int pushbackChar = 0;
   std::string terminatorSentinel;
   std::list<std::string>* transcript = nullptr;
   mailFolder* mf = nullptr;
+};
+
+// Parts that need no decoding (7bit, 8bit, none given): raw lines unchanged.
+class identityMIMEdecoder : public MIMEdecoder {
+ public:
+  std::string name() const override { return "Identity"; }
+  // The raw lines run together, without line ends.
+  int getDecodedChar() override;
+  // Each raw line unchanged, trailing blanks and carriage return included.
+  bool getDecodedLine(std::string& line) override;
+};
+
+// Parts that are skipped (images, videos, rejected encodings): reads the
+// whole part, recording it in the transcript, and hands out nothing.
+class sinkMIMEdecoder : public MIMEdecoder {
+ public:
+  std::string name() const override { return "Sink"; }
+  int getDecodedChar() override;
 };
 
 }  // namespace chaffsift
