@@ -3,6 +3,10 @@
 #include <iostream>
 #include <utility>
 
+#include "charset/Shift_JIS_MBCSdecoder.h"
+#include "charset/Shift_JIS_MBCSinterpreter.h"
+#include "charset/UCS_2_Unicode_MBCSdecoder.h"
+#include "charset/Unicode_MBCSinterpreter.h"
 #include "cli/settings.h"
 
 namespace chaffsift {
@@ -312,7 +316,21 @@ void flashTextExtractor::skipToEnd() {
 
 std::string flashTextExtractor::convertText(const std::string& text,
                                             fontFlags flags) {
-  (void)flags;
+  // A fresh pair per run of text: nothing carries over between records.
+  if ((flags & UnicodeCodes) != 0) {
+    UCS_2_Unicode_MBCSdecoder decoder(true);
+    Unicode_MBCSinterpreter interpreter;
+    interpreter.setDecoder(decoder);
+    interpreter.setPrefixSuffix(" ", " ");
+    return interpreter.decodeLine(text);
+  }
+  if ((flags & ShiftJISCodes) != 0) {
+    Shift_JIS_MBCSdecoder decoder;
+    Shift_JIS_MBCSinterpreter interpreter;
+    interpreter.setDecoder(decoder);
+    interpreter.setPrefixSuffix(" ", " ");
+    return interpreter.decodeLine(text);
+  }
   return text;
 }
 

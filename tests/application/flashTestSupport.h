@@ -151,7 +151,7 @@ inline std::string defineFont(unsigned id, unsigned glyphs) {
 
 inline std::string defineFontInfo(unsigned id, const std::string& fontName,
                                   unsigned flags,
-                                  std::initializer_list<unsigned> codes) {
+                                  const std::vector<unsigned>& codes) {
   std::string data = u16(id) + u8(static_cast<unsigned>(fontName.size())) +
                      fontName + u8(flags);
   for (unsigned c : codes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/settings.h"
 #include "flashTestSupport.h"
@@ -133,6 +134,46 @@ TEST(flashTextExtractor, defineFont2GlyphCountWithDefineFontInfoCodes) {
   EXPECT_EQ(got.strings, "Mono|Mono|CAB|");
   EXPECT_EQ(got.messages,
             "Flash DefineText glyph index 3 exceeds font size of 3.\n");
+}
+
+TEST(flashTextExtractor, unicodeAndShiftJISFontsAreRendered) {
+  struct row {
+    unsigned flags;
+    std::vector<unsigned> codes;
+    std::string strings;
+    const char* why;
+  };
+  const row rows[] = {
+      {0x21,
+       {0x4E00, 0x4E01},
+       "U| UCS-4E00  UCS-4E01 |",
+       "Unicode, wide codes: CJK ideographs stand alone"},
+      {0x21,
+       {0x0048, 0x0410},
+       "U|HUCS-410|",
+       "Unicode below 0x100 is Latin-1, Cyrillic joins"},
+      {0x20,
+       {0x4E, 0x00},
+       "U| UCS-4E00 |",
+       "Unicode with 8-bit codes: two glyphs make one UCS-2 unit"},
+      {0x11,
+       {0x82A0, 0x8140},
+       "U| SJIS-82A0  SJIS-8140 |",
+       "Shift_JIS, wide codes"},
+      {0x10,
+       {0x82, 0xA0},
+       "U| SJIS-82A0 |",
+       "Shift_JIS with 8-bit codes: lead and trail byte"},
+      {0x30, {0x4E, 0x00}, "U| UCS-4E00 |", "Unicode wins over Shift_JIS"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const extraction got = extract(
+        swf(defineFont(1, 2) + defineFontInfo(1, "U", r.flags, r.codes) +
+            defineText(selectFont(1) + glyphRecord({0, 1}))));
+    EXPECT_EQ(got.strings, r.strings);
+    EXPECT_EQ(got.messages, "");
+  }
 }
 
 TEST(flashTextExtractor, wideCodesWithoutACharsetFlagStayAsBytes) {
