@@ -16,6 +16,31 @@
 namespace chaffsift {
 namespace test {
 
+// Base64 in lines of 76 characters, as a mail part carries a binary file.
+inline std::string base64Lines(const std::string& bytes) {
+  static const char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned group = 0;
+    for (std::size_t k = 0; k < 3; k++) {
+      group <<= 8;
+      if (i + k < bytes.size()) {
+        group |= static_cast<unsigned char>(bytes[i + k]);
+      }
+    }
+    const std::size_t present = bytes.size() - i < 3 ? bytes.size() - i : 3;
+    for (std::size_t k = 0; k < 4; k++) {
+      text += k <= present ? alphabet[group >> (18 - 6 * k) & 0x3F] : '=';
+    }
+  }
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); i += 76) {
+    lines += text.substr(i, 76) + "\n";
+  }
+  return lines;
+}
+
 // A parser whose bytes come from a string instead of a reader: the end of
 // the string is the end of the part.
 template <typename Parser>

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/settings.h"
+#include "decoders/base64MIMEdecoder.h"
 #include "flashTestSupport.h"
+#include "mail/mailFolder.h"
 
 namespace chaffsift {
 namespace {
@@ -373,6 +376,37 @@ TEST(flashTextExtractor, hostileCountsStayBounded) {
   // The same font without its codes: the table read ends with the data.
   const std::string noCodes = tag(13, u16(5) + u8(0) + u8(0x01));
   EXPECT_EQ(extract(swfHeader() + font2 + noCodes + text).strings, "||");
+}
+
+TEST(flashTextExtractor, readsABase64PartAndLeavesTheNextPartToTheReader) {
+  // Two animations, each with bytes after its end tag, as two parts.
+  const std::string first =
+      swf(sansFont + defineText(selectFont(1) + glyphRecord({1, 0}))) +
+      "padding";
+  const std::string second =
+      swf(defineText(selectFont(1) + glyphRecord({0})) + frameLabel("two")) +
+      std::string(100, '\0');
+  std::istringstream folderText(base64Lines(first) + "--b\n" +
+                                base64Lines(second) + "--b--\n" + "epilogue\n");
+  mailFolder folder(&folderText, dictionaryWord::Junk);
+  base64MIMEdecoder decoder;
+  flashTextExtractor x;
+
+  decoder.set(&folderText, &folder, "b", nullptr);
+  folder.mdp = &decoder;
+  x.setMailFolder(&folder);
+  EXPECT_EQ(allStrings(x), "Sans|iH|");
+  x.close();
+  EXPECT_EQ(decoder.getTerminatorSentinel(), "--b");
+
+  decoder.set(&folderText, &folder, "b", nullptr);
+  x.setMailFolder(&folder);
+  EXPECT_EQ(allStrings(x), "|two|");  // font 1 was the first part's
+  x.close();
+  EXPECT_EQ(decoder.getTerminatorSentinel(), "--b--");
+  std::string next;
+  std::getline(folderText, next);
+  EXPECT_EQ(next, "epilogue");
 }
 
 TEST(flashTextExtractor, nameAndTextOnlySetting) {
