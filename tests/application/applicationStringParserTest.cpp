@@ -10,7 +10,6 @@
 
 #include "cli/settings.h"
 #include "decoders/MIMEdecoder.h"
-#include "flashTestSupport.h"
 #include "mail/mailFolder.h"
 
 namespace chaffsift {
@@ -21,7 +20,6 @@ class bareParser : public applicationStringParser {
   std::string name() const override { return "bare"; }
   bool nextString(std::string&) override { return false; }
 };
-using parserFromBytes = test::fromBytes<bareParser>;
 
 // A part whose decoded bytes are those of a string.
 class stringMIMEdecoder : public MIMEdecoder {
@@ -85,7 +83,12 @@ TEST(applicationStringParser, theEndIsTakenFromTheReaderOnce) {
 }
 
 TEST(applicationStringParser, get8nStopsAtTheEndAndLeavesTheRestAlone) {
-  parserFromBytes p("abc");
+  std::istringstream empty;
+  mailFolder folder(&empty, dictionaryWord::Mail);
+  stringMIMEdecoder decoder("abc");
+  folder.mdp = &decoder;
+  bareParser p;
+  p.setMailFolder(&folder);
   unsigned char buffer[10];
   for (unsigned char& b : buffer) {
     b = 0x11;
