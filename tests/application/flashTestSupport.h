@@ -90,7 +90,10 @@ class bitWriter {
  public:
   bitWriter& put(int64_t value, int n) {
     for (int i = n - 1; i >= 0; i--) {
-      current = static_cast<unsigned>(current << 1 | ((value >> i) & 1));
+      // Fields wider than the value repeat its sign.
+      const int64_t bit = i >= 63 ? (value < 0 ? 1 : 0) : (value >> i) & 1;
+      current =
+          static_cast<unsigned>(current << 1 | static_cast<unsigned>(bit));
       if (++used == 8) {
         out += static_cast<char>(current);
         current = 0;
