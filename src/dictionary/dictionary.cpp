@@ -1,10 +1,13 @@
 #include "dictionary/dictionary.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 #include <utility>
 
 #include "cli/settings.h"
@@ -31,6 +34,86 @@ void addCounts(std::uint32_t (&counts)[2], const dictionaryWord& w) {
     counts[cat] = saturatingAdd(counts[cat], w.occurrences[cat]);
   }
 }
+
+// Asks for large memory pages on a big fresh region: filling it then costs a
+// few page faults instead of one per 4 KiB, which is most of the time of
+// reading a large dictionary. Only a hint; nothing changes if it is refused.
+void preferLargePages(void* start, std::size_t length) {
+  const std::uintptr_t page = 4096;
+  const std::uintptr_t first =
+      (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+  const std::uintptr_t last =
+      (reinterpret_cast<std::uintptr_t>(start) + length) & ~(page - 1);
+  if (last > first) {
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+}
+
+// Hands out binary records from a stream buffer, read in large chunks: a
+// dictionary is read for every classification, so a record should cost
+// little more than its bytes. It reads ahead, so it is used to the end.
+class chunkReader {
+ public:
+  explicit chunkReader(std::streambuf& from) : source(from), bytes(1 << 16) {}
+
+  // True when no byte is left.
+  bool exhausted() { return !have(1); }
+
+  // The text of the next record; only after exhausted() said false. A
+  // record cut short shows what text there is.
+  std::string_view nextText() {
+    const std::size_t length = static_cast<unsigned char>(bytes[begin]);
+    have(1 + length);
+    return std::string_view(bytes.data() + begin + 1,
+                            std::min(length, end - begin - 1));
+  }
+
+  // Reads the next record into w: importComplete when it was whole,
+  // incompleteRecordDropped when the data ended inside it (w unchanged).
+  dictionary::binaryImport next(dictionaryWord& w) {
+    if (!have(1)) {
+      return dictionary::importComplete;
+    }
+    const std::size_t length = static_cast<unsigned char>(bytes[begin]);
+    if (!have(1 + length + 16)) {
+      begin = end;
+      return dictionary::incompleteRecordDropped;
+    }
+    const char* record = bytes.data() + begin;
+    w.setFromBinary(
+        record + 1, length,
+        reinterpret_cast<const unsigned char*>(record) + 1 + length);
+    begin += 1 + length + 16;
+    return dictionary::importComplete;
+  }
+
+ private:
+  // Whether n bytes are buffered, reading more as needed.
+  bool have(std::size_t n) {
+    if (end - begin >= n) {
+      return true;
+    }
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+              bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.begin());
+    end -= begin;
+    begin = 0;
+    while (end < n && !atEnd) {
+      const std::streamsize got = source.sgetn(
+          bytes.data() + end, static_cast<std::streamsize>(bytes.size() - end));
+      if (got <= 0) {
+        atEnd = true;
+      } else {
+        end += static_cast<std::size_t>(got);
+      }
+    }
+    return end - begin >= n;
+  }
+
+  std::streambuf& source;
+  std::vector<char> bytes;
+  std::size_t begin = 0, end = 0;
+  bool atEnd = false;
+};
 
 }  // namespace
 
@@ -127,12 +210,17 @@ dictionary::binaryImport dictionary::importFromBinaryFile(std::istream& is) {
   if (verbose) {
     std::cerr << "Importing dictionary from binary file.\n";
   }
-  dictionaryWord w;
-  const dictionaryWord::binaryRecord first = w.readBinaryRecord(is);
-  if (first == dictionaryWord::noRecord) {
+  std::streambuf* source = is.rdbuf();
+  if (source == nullptr || !is.good()) {
     return importComplete;
   }
-  if (first == dictionaryWord::partialRecord ||
+  chunkReader reader(*source);
+  if (reader.exhausted()) {
+    is.setstate(std::ios::eofbit);
+    return importComplete;
+  }
+  dictionaryWord w;
+  if (reader.next(w) != importComplete ||
       w.text != dictionaryWord::pseudoCountsText) {
     return notADictionary;
   }
@@ -141,21 +229,41 @@ dictionary::binaryImport dictionary::importFromBinaryFile(std::istream& is) {
   // Room for the most records the rest of a seekable file can hold. Only
   // pages that words fill become resident, and the vector never regrows.
   if (empty()) {
-    std::streambuf* buffer = is.rdbuf();
-    const std::streamoff here = buffer->pubseekoff(0, std::ios::cur);
-    const std::streamoff last = buffer->pubseekoff(0, std::ios::end);
+    const std::streamoff here = source->pubseekoff(0, std::ios::cur);
+    const std::streamoff last = source->pubseekoff(0, std::ios::end);
     if (here >= 0 && last >= here &&
-        buffer->pubseekoff(here, std::ios::beg) == here) {
+        source->pubseekoff(here, std::ios::beg) == here) {
       sorted.reserve(static_cast<std::size_t>((last - here) / 17));
+      preferLargePages(sorted.data(),
+                       sorted.capacity() * sizeof(dictionaryWord));
     }
   }
 
-  dictionaryWord::binaryRecord got;
-  while ((got = w.readBinaryRecord(is)) == dictionaryWord::recordRead) {
-    include(w);
+  binaryImport got;
+  while (!reader.exhausted()) {
+    // A sorted file read into an empty dictionary is appended in place.
+    const bool inOrder =
+        added.empty() &&
+        (sorted.empty() || sorted.back().text < reader.nextText());
+    if (inOrder && sorted.size() < sorted.capacity()) {
+      sorted.emplace_back();
+      got = reader.next(sorted.back());
+      if (got != importComplete) {
+        sorted.pop_back();
+      }
+    } else {
+      got = reader.next(w);
+      if (got == importComplete) {
+        include(w);
+      }
+    }
+    if (got != importComplete) {
+      is.setstate(std::ios::eofbit);
+      return got;
+    }
   }
-  return got == dictionaryWord::partialRecord ? incompleteRecordDropped
-                                              : importComplete;
+  is.setstate(std::ios::eofbit);
+  return importComplete;
 }
 
 void dictionary::exportCSV(std::ostream& os) const {

@@ -131,13 +131,17 @@ dictionaryWord::binaryRecord dictionaryWord::readBinaryRecord(
     is.setstate(std::ios::eofbit | std::ios::failbit);
     return partialRecord;
   }
-  text.assign(reinterpret_cast<const char*>(record),
-              static_cast<std::size_t>(length));
-  const unsigned char* in = record + length;
-  occurrences[Mail] = static_cast<std::uint32_t>(getBigEndian(in, 4));
-  occurrences[Junk] = static_cast<std::uint32_t>(getBigEndian(in, 4));
-  junkProbability = std::bit_cast<double>(getBigEndian(in, 8));
+  setFromBinary(reinterpret_cast<const char*>(record),
+                static_cast<std::size_t>(length), record + length);
   return recordRead;
+}
+
+void dictionaryWord::setFromBinary(const char* textBytes, std::size_t length,
+                                   const unsigned char* numbers) {
+  text.assign(textBytes, length);
+  occurrences[Mail] = static_cast<std::uint32_t>(getBigEndian(numbers, 4));
+  occurrences[Junk] = static_cast<std::uint32_t>(getBigEndian(numbers, 4));
+  junkProbability = std::bit_cast<double>(getBigEndian(numbers, 8));
 }
 
 void dictionaryWord::exportCSV(std::ostream& os) const {

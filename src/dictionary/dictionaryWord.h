@@ -49,6 +49,10 @@ class dictionaryWord {
   // The same, telling a clean end from a record cut short. On anything but
   // recordRead the word is left as it was and the stream has failed.
   binaryRecord readBinaryRecord(std::istream& is);
+  // Sets the word from the parts of a binary record: the text bytes and
+  // the 16 bytes of the two counters and the probability.
+  void setFromBinary(const char* textBytes, std::size_t length,
+                     const unsigned char* numbers);
 
   // One CSV record line: probability,mail,junk,"text" and a newline.
   void exportCSV(std::ostream& os) const;
