@@ -546,16 +546,23 @@ void dictionary::insertNew(const dictionaryWord& w) {
   const bool ascends =
       inOrder == words.size() && (words.empty() || words.back().text < w.text);
   // Without an index only an ascending word can come without breaking the
-  // binary search; more new words are worth an index.
-  if (!ascends && slots.empty()) {
-    buildIndex();
+  // binary search; any other needs the index.
+  const bool indexed = !slots.empty() || !ascends;
+  // While the vector moves to a larger block, old and new block are both
+  // resident; the index makes way and is built again after.
+  if (words.size() == words.capacity()) {
+    std::vector<std::uint64_t>().swap(slots);
   }
   words.push_back(w);
   if (ascends) {
     inOrder++;
   }
-  if (!slots.empty()) {
-    indexWord(words.size() - 1, textHash(w.text));
+  if (indexed) {
+    if (slots.empty()) {
+      buildIndex();
+    } else {
+      indexWord(words.size() - 1, textHash(w.text));
+    }
   }
 }
 
