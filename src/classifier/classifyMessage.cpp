@@ -5,8 +5,10 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <set>
 #include <sstream>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "cli/settings.h"
 #include "mail/mailFolder.h"
@@ -63,16 +65,40 @@ double classifyMessage::classifyThis() {
   if (!transcriptFilename.empty()) {
     folder.tlist = &messageTranscript;
   }
-  std::set<std::string> distinct;
+  // Distinct tokens in ascending order: a hash set drops the repeats, so
+  // only the distinct ones are sorted.
+  std::unordered_set<std::string> seen;
+  seen.reserve(1024);
   while (parser.nextToken(word)) {
-    distinct.insert(word.text);
+    seen.insert(std::move(word.text));
   }
+  std::vector<const std::string*> distinct;
+  distinct.reserve(seen.size());
+  for (const std::string& text : seen) {
+    distinct.push_back(&text);
+  }
+  std::sort(distinct.begin(), distinct.end(),
+            [](const std::string* a, const std::string* b) { return *a < *b; });
 
-  ranking ranked;
-  for (const std::string& text : distinct) {
-    ranked.emplace(std::fabs(rate(text) - 0.5), text);
+  // Ranked by significance; equal ones keep the order of their texts, and
+  // the walk from the most significant end meets the last of them first.
+  struct rated {
+    double significance;
+    double probability;
+    const std::string* text;
+  };
+  std::vector<rated> ranked;
+  ranked.reserve(distinct.size());
+  for (const std::string* text : distinct) {
+    const double p = rate(*text);
+    ranked.push_back({std::fabs(p - 0.5), p, text});
   }
-  const unsigned n = chosenCount(ranked);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const rated& a, const rated& b) {
+                     return a.significance < b.significance;
+                   });
+  const unsigned n = static_cast<unsigned>(
+      std::min<std::size_t>(significantWordCount, ranked.size()));
 
   if (verbose) {
     std::cerr << "Rank   Probability   Token\n";
@@ -81,10 +107,10 @@ double classifyMessage::classifyThis() {
   double probQ = 1;
   unsigned r = 1;
   for (auto it = ranked.rbegin(); r <= n; ++it, r++) {
-    const double p = rate(it->second);
+    const double p = it->probability;
     if (verbose) {
       std::cerr << std::setw(3) << r << "      " << std::setprecision(5)
-                << std::setw(9) << p << "  " << it->second << '\n';
+                << std::setw(9) << p << "  " << *it->text << '\n';
     }
     probP *= p;
     probQ *= 1 - p;
@@ -94,11 +120,18 @@ double classifyMessage::classifyThis() {
     std::cerr << "ProbP = " << probP << ", ProbQ = " << probQ << '\n';
   }
 
+  if (!parser.saveDiagnostics && transcriptFilename.empty()) {
+    return result;
+  }
+  ranking byRank;
+  for (const rated& entry : ranked) {
+    byRank.emplace_hint(byRank.end(), entry.significance, *entry.text);
+  }
   if (parser.saveDiagnostics) {
-    writeDiagnosticsFile(result, ranked);
+    writeDiagnosticsFile(result, byRank);
   }
   if (!transcriptFilename.empty()) {
-    completeTranscript(result, ranked);
+    completeTranscript(result, byRank);
   }
   return result;
 }
