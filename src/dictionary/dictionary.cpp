@@ -491,6 +491,7 @@ void dictionary::clear() {
   image.reset();
   imageSize = 0;
   imageCount = 0;
+  imageLookups = 0;
   imageBlocks.clear();
   imageWords.clear();
 }
@@ -614,7 +615,9 @@ void dictionary::unpack() const {
   image.reset();
   imageSize = 0;
   imageCount = 0;
+  imageLookups = 0;
   std::vector<std::uint32_t>().swap(imageBlocks);
+  std::vector<std::uint64_t>().swap(slots);
   imageWords.clear();
 }
 
@@ -653,7 +656,48 @@ std::string_view dictionary::imageText(std::size_t offset) const {
                           static_cast<unsigned char>(image[offset]));
 }
 
+void dictionary::buildImageIndex() const {
+  // Three quarters full at most: the image is kept for lookups alone, and
+  // the index should not cost more memory than the words would.
+  std::size_t capacity = 1024;
+  while (3 * capacity < 4 * imageCount) {
+    capacity *= 2;
+  }
+  slots.assign(capacity, 0);
+  const std::size_t mask = capacity - 1;
+  for (std::size_t at = 0; at < imageSize;) {
+    const std::string_view text = imageText(at);
+    const std::uint64_t hash = textHash(text);
+    std::size_t i = static_cast<std::size_t>(hash) & mask;
+    while (slots[i] != 0) {
+      i = (i + 1) & mask;
+    }
+    slots[i] = ((hash >> 32) << 32) | static_cast<std::uint64_t>(at + 1);
+    at += 1 + text.size() + 16;
+  }
+}
+
 std::size_t dictionary::imageLocate(std::string_view text) const {
+  // Many lookups (a run that tests many messages) pay for an index.
+  if (slots.empty() && ++imageLookups > imageCount / 8) {
+    buildImageIndex();
+  }
+  if (!slots.empty()) {
+    const std::uint64_t hash = textHash(text);
+    const std::uint64_t tag = hash >> 32;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(hash) & mask;;
+         i = (i + 1) & mask) {
+      const std::uint64_t slot = slots[i];
+      if (slot == 0) {
+        return npos;
+      }
+      const std::size_t at = static_cast<std::size_t>(slot & 0xFFFFFFFF) - 1;
+      if ((slot >> 32) == tag && imageText(at) == text) {
+        return at;
+      }
+    }
+  }
   // The last block whose first word is not after text, then along it.
   const auto after =
       std::upper_bound(imageBlocks.begin(), imageBlocks.end(), text,

@@ -101,6 +101,8 @@ class dictionary {
   std::string_view imageText(std::size_t offset) const;
   // Offset of the record with this text, or npos.
   std::size_t imageLocate(std::string_view text) const;
+  // Indexes the image's records in slots, by offset.
+  void buildImageIndex() const;
 
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
@@ -109,6 +111,8 @@ class dictionary {
   mutable std::size_t inOrder = 0;
   // Open addressing over words: 0 is free, else the high half of the text's
   // hash and the position plus one. Empty when not needed (no new words).
+  // While there is an image, over its records by offset, once lookups
+  // have been many.
   mutable std::vector<std::uint64_t> slots;
   // Binary records after the counts record, ascending, on large pages: a
   // file read for one classification costs a few page faults, not one per
@@ -119,6 +123,7 @@ class dictionary {
   mutable std::unique_ptr<char[], releaseLargeBlock> image;
   mutable std::size_t imageSize = 0;
   mutable std::size_t imageCount = 0;
+  mutable std::size_t imageLookups = 0;
   // Where every imageStride-th record starts.
   static constexpr std::size_t imageStride = 32;
   mutable std::vector<std::uint32_t> imageBlocks;
