@@ -348,6 +348,33 @@ TEST_F(dictionaryTest, aFileReadIntoAnEmptyDictionaryAnswersLookupsAsWords) {
             "gamma 5 6 0.75\n");
 }
 
+TEST_F(dictionaryTest, lookupsInAReadFileFindEveryWordBeforeAndAfterIndexing) {
+  // Enough words that the first lookups search the file's blocks and the
+  // later ones go through the index that many lookups pay for.
+  dictionary source;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 1000; i++) {
+    texts.push_back("w" + std::to_string(i * 7));
+    source.include(dictionaryWord(texts.back(), 1, static_cast<unsigned>(i)));
+  }
+  const std::string bytes = binary(source);
+  dictionary d;
+  ASSERT_EQ(readBinary(d, bytes), dictionary::importComplete);
+  for (int pass = 0; pass < 2; pass++) {
+    SCOPED_TRACE(pass);
+    for (int i = 0; i < 1000; i++) {
+      const dictionaryWord* found = d.find(texts[i]);
+      ASSERT_NE(found, nullptr) << texts[i];
+      EXPECT_EQ(found->occurrences[dictionaryWord::Junk],
+                static_cast<unsigned>(i));
+      EXPECT_EQ(d.find("w" + std::to_string(i * 7 + 1)), nullptr);
+    }
+    EXPECT_EQ(d.find("w"), nullptr);
+    EXPECT_EQ(d.find("x"), nullptr);
+    EXPECT_EQ(d.find("a"), nullptr);
+  }
+}
+
 TEST_F(dictionaryTest, aFileOutOfOrderMergesLikeIncludedWords) {
   // Hand-made: "b", then "a", then "b" again; the repeat adds its counters
   // and the first probability stays, as for any word read twice.
