@@ -10,6 +10,11 @@ applicationStringParser::applicationStringParser(mailFolder* reader)
     : mf(reader) {}
 
 int applicationStringParser::get8() {
+  // Once the reader has signalled the end it is not asked again: each further
+  // signal would repeat its end-of-stream diagnostic.
+  if (eof) {
+    return 0xFF;
+  }
   assert(mf != nullptr);
   const int c = mf->nextByte();
   if (c < 0) {

@@ -1,14 +1,30 @@
 #include "classifier/classifyMessages.h"
 
-#include <cstdlib>
+#include <iomanip>
 #include <iostream>
+
+#include "classifier/classifyMessage.h"
+#include "cli/settings.h"
+#include "dictionary/dictionary.h"
+#include "mail/mailFolder.h"
 
 namespace chaffsift {
 
-// Placeholder until the mail folder reader lands.
 double classifyMessages(const char* fileName) {
-  std::cerr << "Classification is not built yet: " << fileName << '\n';
-  std::exit(1);
+  mailFolder folder(fileName, dictionaryWord::Mail);
+  double p;
+  {
+    // A negative count reads as a very large one: every token decides.
+    classifyMessage classifier(folder, dict,
+                               static_cast<unsigned>(significantWords),
+                               novelWordProbability);
+    p = classifier.classifyThis();
+  }
+  if (verbose) {
+    std::cerr << "Message junk probability: " << std::setprecision(5) << p
+              << '\n';
+  }
+  return p;
 }
 
 }  // namespace chaffsift

@@ -2,12 +2,17 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "classifier/classifyMessages.h"
 #include "cli/addFolder.h"
+#include "cli/fatalError.h"
+#include "cli/safeOutputFile.h"
 #include "cli/settings.h"
 #include "dictionary/dictionary.h"
 #include "tokenizer/tokenDefinition.h"
@@ -73,9 +78,137 @@ const option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The option column and the description of each usage line.
+const char* const usageLines[][2] = {
+    {"--annotate options", "Specify optional annotations in --transcript"},
+    {"--binword n", "Scan binary streams for words >= n characters (0 = none)"},
+    {"--classify fname", "Classify first message in fname"},
+    {"--clearjunk", "Clear junk counts in dictionary"},
+    {"--clearmail", "Clear mail counts in dictionary"},
+    {"--copyright", "Print copyright information"},
+    {"--csvread fname", "Import dictionary from fname in CSV format"},
+    {"--csvwrite fname", "Export dictionary to fname in CSV format"},
+    {"--help, -u", "Print this message"},
+    {"--junk, -j folder", "Add folder contents to junk mail dictionary"},
+    {"--list", "Print dictionary on standard output"},
+    {"--mail, -m folder", "Add folder contents to legitimate mail dictionary"},
+    {"--newword n", "Set probability for words not in dictionary to n"},
+    {"--pdiag fname", "Print parser diagnostics to fname"},
+    {"--plot fname", "Plot histogram of word probabilities in dictionary"},
+    {"--prune", "Prune infrequently used words from dictionary"},
+    {"--ptrace", "Include detailed trace in --pdiag output"},
+    {"--read, -r fname", "Import dictionary from fname"},
+    {"--sigwords n", "Classify message based on n most significant words"},
+    {"--statistics", "Print statistics of dictionary"},
+    {"--test, -t fname", "Test first message in fname"},
+    {"--threshjunk n", "Set junk threshold to n"},
+    {"--threshmail n", "Set mail threshold to n"},
+    {"--transcript fname", "Write annotated message transcript to fname"},
+    {"--verbose, -v", "Print processing information"},
+    {"--version", "Print version number"},
+    {"--write fname", "Export dictionary to fname"},
+};
+
+void version() {
+  std::cout << "chaffsift 0.1-RC5\n"
+               "Last revised: 2002-10-13\n"
+               "The latest version is always available from:\n"
+               "    https://chaffsift.example/\n"
+               "Please report bugs to:\n"
+               "    bugs@chaffsift.example\n";
+}
+
+void copyright() {
+  std::cout << "This program is in the public domain: anybody may use, copy,\n"
+               "modify and distribute it, for any purpose, without asking.\n"
+               "It comes without any warranty: whoever uses it does so at\n"
+               "their own risk.\n";
+}
+
 void train(const char* folder, dictionaryWord::mailCategory category) {
   addFolder(folder, category);
   updateProbability();
+}
+
+// Opens a file for reading; a folder counts as not opened, since reading it
+// would fail silently and look like an empty file.
+bool openForReading(std::ifstream& in, const char* name,
+                    std::ios::openmode mode) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(name, ignored)) {
+    return false;
+  }
+  in.open(name, mode);
+  return static_cast<bool>(in);
+}
+
+// The first import of a run keeps the probabilities stored in its file;
+// every later one recomputes from the merged counts.
+void recomputeAfterImport() {
+  if (!singleDictionaryRead) {
+    updateProbability();
+  }
+  singleDictionaryRead = false;
+}
+
+void readDictionary(const char* name) {
+  std::ifstream in;
+  if (!openForReading(in, name, std::ios::in | std::ios::binary)) {
+    fatalFileError("Cannot open dictionary file", name);
+  }
+  switch (dict.importFromBinaryFile(in)) {
+    case dictionary::notADictionary:
+      // Stops the run, so that a later --write cannot replace a good
+      // dictionary with whatever this file held.
+      fatalFileError("Not a dictionary file", name);
+    case dictionary::incompleteRecordDropped:
+      std::cerr << "Incomplete last record dropped from dictionary file "
+                << name << '\n';
+      break;
+    case dictionary::importComplete:
+      break;
+  }
+  recomputeAfterImport();
+}
+
+void readCSV(const char* name) {
+  std::ifstream in;
+  if (!openForReading(in, name, std::ios::in)) {
+    fatalFileError("Cannot open CSV dictionary file", name);
+  }
+  dict.importCSV(in);
+  recomputeAfterImport();
+}
+
+void writeDictionary(const char* name) {
+  safeOutputFile out(name);
+  if (!out.open(std::ios::binary)) {
+    fatalFileError("Cannot create dictionary file", name);
+  }
+  updateProbability();
+  dict.exportToBinaryFile(out.stream());
+  if (!out.commit()) {
+    fatalFileError("Cannot write dictionary file", name);
+  }
+}
+
+void writeCSV(const char* name) {
+  safeOutputFile out(name);
+  if (!out.open(std::ios::openmode())) {
+    fatalFileError("Cannot create CSV export file", name);
+  }
+  updateProbability();
+  dict.exportCSV(out.stream());
+  if (!out.commit()) {
+    fatalFileError("Cannot write CSV export file", name);
+  }
+}
+
+// A threshold setting message: five significant digits, which the error
+// stream keeps for later messages.
+void thresholdMessage(const char* what, double p) {
+  std::cerr.precision(5);
+  std::cerr << what << " threshold set to " << p << ".\n";
 }
 
 }  // namespace
@@ -97,18 +230,29 @@ void updateProbability() {
 void printDictionary(std::ostream& os) {
   updateProbability();
   os << "Dictionary contains " << dict.size() << " unique tokens.\n";
-  for (const auto& entry : dict) {
-    entry.second.describe(os);
+  for (const dictionaryWord& w : dict) {
+    w.describe(os);
   }
 }
 
 void usage() {
-  // The full text comes with the rest of the command line.
-  std::cout << "chaffsift  --  Chaffsift.  Call\n";
+  std::cout << "chaffsift  --  Chaffsift.  Call\n"
+               "                      with chaffsift [options]\n"
+               "\n"
+               "Options:\n";
+  for (const auto& line : usageLines) {
+    std::string column = line[0];
+    column.resize(std::max<std::size_t>(column.size(), 23), ' ');
+    std::cout << "    " << column << line[1] << '\n';
+  }
+  std::cout << "\n"
+               "Written by the chaffsift developers.\n"
+               "Project home: https://chaffsift.example/\n";
 }
 
 int runOptions(int argc, char** argv) {
   startUp();
+  optind = 0;  // a fresh scan, also when a test runs the loop again
   int opt;
   while ((opt = getopt_long(argc, argv, "j:m:r:t:uv", long_options, nullptr)) !=
          -1) {
@@ -124,6 +268,12 @@ int runOptions(int argc, char** argv) {
         break;
       case optBinword:
         streamMinTokenLength = static_cast<unsigned>(std::atoi(optarg));
+        if (verbose && streamMinTokenLength > 0) {
+          std::cerr << "Binary streams will be parsed for words of "
+                    << streamMinTokenLength << " characters or more.\n";
+        } else if (verbose) {
+          std::cerr << "Binary streams will not be parsed for words.\n";
+        }
         break;
       case optClassify: {
         const double p = classifyMessages(optarg);
@@ -146,6 +296,15 @@ int runOptions(int argc, char** argv) {
         dict.resetCat(dictionaryWord::Mail);
         messageCount[dictionaryWord::Mail] = 0;
         break;
+      case optCopyright:
+        copyright();
+        return 0;
+      case optCsvread:
+        readCSV(optarg);
+        break;
+      case optCsvwrite:
+        writeCSV(optarg);
+        break;
       case 'u':
       case '?':
         usage();
@@ -161,9 +320,17 @@ int runOptions(int argc, char** argv) {
         break;
       case optNewword:
         novelWordProbability = std::atof(optarg);
+        if (verbose) {
+          std::cerr << "Probability for words not in dictionary set to "
+                    << novelWordProbability << ".\n";
+        }
         break;
       case optPdiag:
         pDiagFilename = optarg;
+        break;
+      case optPlot:
+        updateProbability();
+        dict.plotProbabilityHistogram(optarg, 20);
         break;
       case optPrune:
         updateProbability();
@@ -174,6 +341,16 @@ int runOptions(int argc, char** argv) {
         break;
       case optSigwords:
         significantWords = std::atoi(optarg);
+        if (verbose) {
+          std::cerr << "Significant words set to " << significantWords << ".\n";
+        }
+        break;
+      case 'r':
+        readDictionary(optarg);
+        break;
+      case optStatistics:
+        updateProbability();
+        dict.printStatistics(std::cout);
         break;
       case 't': {
         const double p = classifyMessages(optarg);
@@ -184,15 +361,27 @@ int runOptions(int argc, char** argv) {
       }
       case optThreshjunk:
         junkThreshold = std::atof(optarg);
+        if (verbose) {
+          thresholdMessage("Junk", junkThreshold);
+        }
         break;
       case optThreshmail:
         mailThreshold = std::atof(optarg);
+        if (verbose) {
+          thresholdMessage("Mail", mailThreshold);
+        }
         break;
       case optTranscript:
         transcriptFilename = optarg;
         break;
       case 'v':
         verbose = true;
+        break;
+      case optVersion:
+        version();
+        return 0;
+      case optWrite:
+        writeDictionary(optarg);
         break;
       default:
         std::cerr << "***Internal error: unhandled case " << opt

@@ -1,12 +1,55 @@
 #include "dictionary/dictionaryWord.h"
 
+#include <bit>
+#include <cassert>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
 #include "tokenizer/tokenDefinition.h"
 
 namespace chaffsift {
+
+const char* const dictionaryWord::pseudoCountsText = " COUNTS ";
+
+namespace {
+
+void putBigEndian(char*& out, std::uint64_t value, int bytes) {
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+    *out++ = static_cast<char>((value >> shift) & 0xFF);
+  }
+}
+
+std::uint64_t getBigEndian(const unsigned char*& in, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; i++) {
+    value = (value << 8) | *in++;
+  }
+  return value;
+}
+
+// A count as atoi reads it: a negative number keeps its 32-bit pattern
+// (-1 is 4294967295); one too large for 32 bits saturates instead of
+// being undefined.
+std::uint32_t countField(const char* text) {
+  const long long value = std::strtoll(text, nullptr, 10);
+  if (value >
+      static_cast<long long>(std::numeric_limits<std::uint32_t>::max())) {
+    return std::numeric_limits<std::uint32_t>::max();
+  }
+  if (value < std::numeric_limits<std::int32_t>::min()) {
+    return static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::min());
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+bool csvBlank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' ||
+         c == '\f';
+}
+
+}  // namespace
 
 dictionaryWord::dictionaryWord(std::string initialText, std::uint32_t mail,
                                std::uint32_t junk, double initialProbability)
@@ -53,6 +96,110 @@ void dictionaryWord::describe(std::ostream& os) const {
      << '\n';
 }
 
+void dictionaryWord::exportToBinaryFile(std::ostream& os) const {
+  assert(text.length() <= maxBinaryTextLength && "text.length() <= 255");
+  char record[17 + maxBinaryTextLength];
+  char* out = record;
+  *out++ = static_cast<char>(text.length());
+  text.copy(out, text.length());
+  out += text.length();
+  putBigEndian(out, occurrences[Mail], 4);
+  putBigEndian(out, occurrences[Junk], 4);
+  putBigEndian(out, std::bit_cast<std::uint64_t>(junkProbability), 8);
+  os.write(record, out - record);
+}
+
+bool dictionaryWord::importFromBinaryFile(std::istream& is) {
+  return readBinaryRecord(is) == recordRead;
+}
+
+dictionaryWord::binaryRecord dictionaryWord::readBinaryRecord(
+    std::istream& is) {
+  // Straight from the stream buffer: a dictionary is read for every
+  // classification, so a record costs two buffer calls and no sentry.
+  std::streambuf* buffer = is.rdbuf();
+  const int length = buffer == nullptr || !is.good()
+                         ? std::char_traits<char>::eof()
+                         : buffer->sbumpc();
+  if (length == std::char_traits<char>::eof()) {
+    is.setstate(std::ios::eofbit | std::ios::failbit);
+    return noRecord;
+  }
+  unsigned char record[maxBinaryTextLength + 16];
+  const std::streamsize want = length + 16;
+  if (buffer->sgetn(reinterpret_cast<char*>(record), want) != want) {
+    is.setstate(std::ios::eofbit | std::ios::failbit);
+    return partialRecord;
+  }
+  setFromBinary(reinterpret_cast<const char*>(record),
+                static_cast<std::size_t>(length), record + length);
+  return recordRead;
+}
+
+void dictionaryWord::setFromBinary(const char* textBytes, std::size_t length,
+                                   const unsigned char* numbers) {
+  text.assign(textBytes, length);
+  occurrences[Mail] = static_cast<std::uint32_t>(getBigEndian(numbers, 4));
+  occurrences[Junk] = static_cast<std::uint32_t>(getBigEndian(numbers, 4));
+  junkProbability = std::bit_cast<double>(getBigEndian(numbers, 8));
+}
+
+void dictionaryWord::exportCSV(std::ostream& os) const {
+  const std::streamsize saved = os.precision(5);
+  os << junkProbability << ',' << occurrences[Mail] << ',' << occurrences[Junk]
+     << ",\"" << text << "\"\n";
+  os.precision(saved);
+}
+
+bool dictionaryWord::importCSV(std::istream& is) {
+  std::string line;
+  while (std::getline(is, line)) {
+    std::size_t start = 0;
+    while (start < line.size() &&
+           csvBlank(static_cast<unsigned char>(line[start]))) {
+      start++;
+    }
+    if (start == line.size() || line[start] == '#' || line[start] == ';') {
+      continue;
+    }
+    parseCSVRecord(line);
+    return true;
+  }
+  return false;
+}
+
+void dictionaryWord::parseCSVRecord(const std::string& line) {
+  std::size_t start = 0;
+  while (start < line.size() &&
+         csvBlank(static_cast<unsigned char>(line[start]))) {
+    start++;
+  }
+  const bool numberFirst =
+      start < line.size() &&
+      (line[start] == '-' || (line[start] >= '0' && line[start] <= '9'));
+  const std::size_t comma1 = numberFirst ? line.find(',') : std::string::npos;
+  const std::size_t comma2 =
+      comma1 == std::string::npos ? comma1 : line.find(',', comma1 + 1);
+  const std::size_t comma3 =
+      comma2 == std::string::npos ? comma2 : line.find(',', comma2 + 1);
+  const std::size_t open =
+      comma3 == std::string::npos ? comma3 : line.find('"', comma3 + 1);
+  const std::size_t close = line.rfind('"');
+  if (open == std::string::npos || close == std::string::npos ||
+      close <= open) {
+    text = line;
+    junkProbability = -2;
+    return;
+  }
+  // The fields are read as C strings, so a zero byte inside a field ends
+  // it, as it would for atof and atoi.
+  const char* fields = line.c_str();
+  junkProbability = std::strtod(fields, nullptr);
+  occurrences[Mail] = countField(fields + comma1 + 1);
+  occurrences[Junk] = countField(fields + comma2 + 1);
+  text = line.substr(open + 1, close - open - 1);
+}
+
 char dictionaryWord::to_iso_lower(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   if (!isoupper(u)) {
@@ -84,6 +231,10 @@ bool byProbability(const dictionaryWord* a, const dictionaryWord* b) {
     return a->junkProbability < b->junkProbability;
   }
   return a->text < b->text;
+}
+
+dictionaryWord pseudoCountsWord(std::uint32_t nMail, std::uint32_t nJunk) {
+  return dictionaryWord(dictionaryWord::pseudoCountsText, nMail, nJunk, -1);
 }
 
 std::uint32_t saturatingAdd(std::uint32_t a, std::uint32_t b) {

@@ -4,7 +4,9 @@
 #ifndef CHAFFSIFT_DICTIONARY_DICTIONARYWORD_H
 #define CHAFFSIFT_DICTIONARY_DICTIONARYWORD_H
 
+#include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <ostream>
 #include <string>
 
@@ -13,6 +15,14 @@ namespace chaffsift {
 class dictionaryWord {
  public:
   enum mailCategory { Mail = 0, Junk = 1 };
+  // What one attempt to read a binary record found: a whole record, no
+  // byte at all (a clean end), or a record cut off by the end of the data.
+  enum binaryRecord { recordRead, noRecord, partialRecord };
+
+  // The text of the record that carries the message counts in files.
+  static const char* const pseudoCountsText;
+  // Longest text a binary record can hold.
+  static constexpr std::size_t maxBinaryTextLength = 255;
 
   dictionaryWord() = default;
   explicit dictionaryWord(std::string initialText, std::uint32_t mail = 0,
@@ -30,6 +40,29 @@ class dictionaryWord {
   // One listing line; sets the stream's precision to 5 and leaves it so.
   void describe(std::ostream& os) const;
 
+  // One binary record: length byte, text, both counters and the
+  // probability, every number most significant byte first. The text must
+  // fit the length byte.
+  void exportToBinaryFile(std::ostream& os) const;
+  // Reads one record into this word; false when none could be read.
+  bool importFromBinaryFile(std::istream& is);
+  // The same, telling a clean end from a record cut short. On anything but
+  // recordRead the word is left as it was and the stream has failed.
+  binaryRecord readBinaryRecord(std::istream& is);
+  // Sets the word from the parts of a binary record: the text bytes and
+  // the 16 bytes of the two counters and the probability.
+  void setFromBinary(const char* textBytes, std::size_t length,
+                     const unsigned char* numbers);
+
+  // One CSV record line: probability,mail,junk,"text" and a newline.
+  void exportCSV(std::ostream& os) const;
+  // Reads lines up to the next record line, skipping comments and blank
+  // lines; false at the end of the stream. An ill-formed line becomes the
+  // text with probability -2, the counters left as they were.
+  bool importCSV(std::istream& is);
+  // The record part of importCSV on a line already read.
+  void parseCSVRecord(const std::string& line);
+
   // ISO 8859-1 lower-case form of one byte.
   static char to_iso_lower(char c);
 
@@ -42,6 +75,9 @@ class dictionaryWord {
 };
 
 bool operator<(const dictionaryWord& a, const dictionaryWord& b);
+
+// The record of the message counts in dictionary files.
+dictionaryWord pseudoCountsWord(std::uint32_t nMail, std::uint32_t nJunk);
 
 // Export order: ascending probability, then ascending text.
 bool byProbability(const dictionaryWord* a, const dictionaryWord* b);

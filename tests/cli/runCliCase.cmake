@@ -5,6 +5,7 @@ file(MAKE_DIRECTORY ${workDir})
 
 string(REPLACE "%F%" "${fixtureDir}" arguments "${arguments}")
 string(REPLACE "|" ";" arguments "${arguments}")
+string(REPLACE "|" ";" files "${files}")
 execute_process(COMMAND ${program} ${arguments}
                 WORKING_DIRECTORY ${workDir}
                 INPUT_FILE ${fixtureDir}/${input}

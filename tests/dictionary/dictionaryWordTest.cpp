@@ -83,3 +83,32 @@ TEST(dictionaryWord, byProbabilityOrdersByProbabilityThenText) {
 
 }  // namespace
 }  // namespace chaffsift
+
+namespace chaffsift {
+namespace {
+
+// One record of the binary format: "free", 1, 4, 0.99 (the worked example).
+TEST(dictionaryWord, readBinaryRecordTellsACleanEndFromACutRecord) {
+  const std::string record(
+      "\x04"
+      "free\0\0\0\x01\0\0\0\x04\x3F\xEF\xAE\x14\x7A\xE1\x47\xAE",
+      21);
+  std::istringstream whole(record + record.substr(0, 7));
+  dictionaryWord w;
+  EXPECT_EQ(w.readBinaryRecord(whole), dictionaryWord::recordRead);
+  EXPECT_EQ(w.text, "free");
+  EXPECT_EQ(w.occurrences[dictionaryWord::Mail], 1u);
+  EXPECT_EQ(w.occurrences[dictionaryWord::Junk], 4u);
+  EXPECT_EQ(w.junkProbability, 0.99);
+  EXPECT_EQ(w.readBinaryRecord(whole), dictionaryWord::partialRecord);
+  EXPECT_EQ(w.text, "free") << "left as it was";
+  std::istringstream empty("");
+  EXPECT_FALSE(w.importFromBinaryFile(empty));
+
+  std::ostringstream out;
+  w.exportToBinaryFile(out);
+  EXPECT_EQ(out.str(), record);
+}
+
+}  // namespace
+}  // namespace chaffsift

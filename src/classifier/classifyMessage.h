@@ -1,0 +1,57 @@
+// Rates one message: reads every token of the input, looks each distinct
+// token up in the dictionary, keeps the ones farthest from neutral and
+// combines them into one junk probability. Writes the verdict into the
+// transcript and the parser diagnostics file when they are asked for.
+#ifndef CHAFFSIFT_CLASSIFIER_CLASSIFYMESSAGE_H
+#define CHAFFSIFT_CLASSIFIER_CLASSIFYMESSAGE_H
+
+#include <list>
+#include <map>
+#include <string>
+
+#include "dictionary/dictionary.h"
+#include "tokenizer/tokenParser.h"
+
+namespace chaffsift {
+
+class mailFolder;
+
+class classifyMessage {
+ public:
+  // Significance |p - 0.5| to token text; equal significances stay in the
+  // order inserted.
+  using ranking = std::multimap<double, std::string>;
+
+  // The folder and the dictionary are not owned and must outlive this.
+  classifyMessage(mailFolder& folder, const dictionary& words,
+                  unsigned significantWordCount, double novelProbability);
+
+  // Reads the input to its end and returns its junk probability, 0.5 when
+  // no token decides. Writes the reports the settings ask for.
+  double classifyThis();
+
+  // Inserts before where one line per significant token, most significant
+  // first.
+  void addSignificantWordDiagnostics(std::list<std::string>& lines,
+                                     std::list<std::string>::iterator where,
+                                     const ranking& ranked) const;
+
+  // The token's stored probability, held within 0.01..0.99, or the novel
+  // word probability when it has none.
+  double rate(const std::string& text) const;
+
+ private:
+  void writeDiagnosticsFile(double result, const ranking& ranked);
+  void completeTranscript(double result, const ranking& ranked) const;
+  unsigned chosenCount(const ranking& ranked) const;
+
+  mailFolder& folder;
+  tokenParser parser;
+  unsigned significantWordCount;
+  const dictionary& words;
+  double novelProbability;
+};
+
+}  // namespace chaffsift
+
+#endif

@@ -1,0 +1,189 @@
+#include "classifier/classifyMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cli/settings.h"
+#include "mail/mailFolder.h"
+#include "tokenizer/tokenDefinition.h"
+
+namespace chaffsift {
+namespace {
+
+// The global definitions are filled at start-up in the program; tests fill
+// them here.
+class classifyMessageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    isoToken.setISO_8859defaults(1, 64);
+    asciiToken.setUS_ASCIIdefaults(5, 64);
+    messageTranscript.clear();
+    while (!parserDiagnostics.empty()) {
+      parserDiagnostics.pop();
+    }
+  }
+  void TearDown() override { messageTranscript.clear(); }
+
+  void rate(const std::string& text, double p) {
+    words.include(dictionaryWord(text, 0, 0, p));
+  }
+
+  double classify(const std::string& input, unsigned count = 15,
+                  double novel = 0.2) {
+    std::istringstream in(input);
+    mailFolder folder(&in, dictionaryWord::Mail);
+    classifyMessage classifier(folder, words, count, novel);
+    return classifier.classifyThis();
+  }
+
+  static std::string fileText(const std::string& name) {
+    std::ifstream in(name);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  dictionary words;
+};
+
+TEST_F(classifyMessageTest, unknownTokensGetTheNovelProbability) {
+  // By hand: no token gives 0.5; one gives 0.2; two give
+  // 0.04 / (0.04 + 0.64) = 0.0588235...
+  EXPECT_EQ(classify(""), 0.5);
+  EXPECT_DOUBLE_EQ(classify("word\n"), 0.2);
+  EXPECT_NEAR(classify("two words\n"), 0.0588235, 1e-7);
+  // A token counts once however often it stands.
+  EXPECT_DOUBLE_EQ(classify("word word WORD\n"), 0.2);
+  EXPECT_EQ(classify("two words\n", 0), 0.5);
+  // A stored -1 is rated like an absent word.
+  rate("word", -1);
+  EXPECT_DOUBLE_EQ(classify("word\n"), 0.2);
+}
+
+TEST_F(classifyMessageTest, fifteenUnknownTokensInTranscriptAndDiagnostics) {
+  const std::string dir = testing::TempDir();
+  settingGuard<std::string> transcript(transcriptFilename, dir + "t.txt");
+  settingGuard<std::string> pdiag(pDiagFilename, dir + "p.txt");
+  const double p = classify("a b c d e f g h i j k l m n o\n");
+  // 0.2^15 / (0.2^15 + 0.8^15) = 1 / (1 + 4^15) = 9.3132e-10
+  EXPECT_NEAR(p, 9.3132e-10, 1e-14);
+  EXPECT_EQ(fileText(dir + "t.txt"),
+            "a b c d e f g h i j k l m n o\n"
+            "X-Chaffsift-Junk-Probability: 0\n"
+            "X-Chaffsift-Classification: Mail\n");
+  std::string want =
+      "a b c d e f g h i j k l m n o\n"
+      "X-Chaffsift-Junk-Probability: 9.3132e-10\n";
+  const std::string ranked = "onmlkjihgfedcba";  // ties: later text first
+  for (std::size_t r = 0; r < ranked.size(); r++) {
+    std::ostringstream line;
+    line << "X-Chaffsift-Significant-Word: " << (r < 9 ? "  " : " ") << r + 1
+         << "       0.2  \"" << ranked[r] << "\"\n";
+    want += line.str();
+  }
+  EXPECT_EQ(fileText(dir + "p.txt"), want);
+}
+
+TEST_F(classifyMessageTest, mostSignificantTokensDecide) {
+  // Fifteen at 0.3 (significance 0.2) outrank five at 0.6 (0.1); by hand
+  // the result is 0.3^15 / (0.3^15 + 0.7^15) = 1 / (1 + (7/3)^15)
+  // = 1 / (1 + 330867) = 3.0224e-6.
+  std::string input;
+  for (char c = 'a'; c < 'a' + 20; c++) {
+    const std::string token = std::string("w") + c;
+    rate(token, c < 'a' + 15 ? 0.3 : 0.6);
+    input += token + " ";
+  }
+  EXPECT_NEAR(classify(input + "\n"), 3.0224e-6, 1e-10);
+  // A negative --sigwords arrives as a huge count: every token counts,
+  // 1 / (1 + (7/3)^15 (2/3)^5) = 1 / (1 + 43571) = 2.2951e-5.
+  EXPECT_NEAR(classify(input + "\n", static_cast<unsigned>(-1)), 2.2951e-5,
+              1e-9);
+}
+
+TEST_F(classifyMessageTest, equalSignificanceRanksLaterTextFirst) {
+  rate("alpha", 0.01);
+  rate("omega", 0.99);
+  EXPECT_DOUBLE_EQ(classify("alpha omega\n", 1), 0.99);
+  // 0.5 changes P and Q alike.
+  rate("neutral", 0.5);
+  EXPECT_DOUBLE_EQ(classify("omega neutral\n"), 0.99);
+}
+
+TEST_F(classifyMessageTest, storedProbabilitiesOutOfRangeAreHeldIn) {
+  // Only a hand-edited file brings these; unheld, 7 would make the result
+  // 7 and a 0 with a 1 would make it 0 / 0.
+  rate("seven", 7);
+  rate("zero", 0);
+  rate("one", 1);
+  EXPECT_DOUBLE_EQ(classify("seven\n"), 0.99);
+  EXPECT_DOUBLE_EQ(classify("zero\n"), 0.01);
+  EXPECT_NEAR(classify("zero one\n"), 0.5, 1e-12);
+}
+
+TEST_F(classifyMessageTest, transcriptHeaderLinesInOrder) {
+  const std::string name = testing::TempDir() + "annotated.txt";
+  settingGuard<std::string> transcript(transcriptFilename, name);
+  settingGuard<std::bitset<256>> letters(annotations, std::bitset<256>());
+  annotations.set('w');
+  annotations.set('p');
+  rate("free", 0.99);
+  rate("money", 0.9);
+  const double p =
+      classify("From a\nSubject: Hi\nX-Chaffsift-Junk: no\n\nfree money\n", 3);
+  // By hand: free 0.99, money 0.9, then "subject" first of the unknowns at
+  // 0.2; 0.1782 / (0.1782 + 0.0008) = 0.99553.
+  EXPECT_NEAR(p, 0.99553, 1e-5);
+  EXPECT_EQ(fileText(name),
+            "From a\n"
+            "Subject: Hi\n"
+            "X-Chaffsift-Junk-Probability: 0.996\n"
+            "X-Chaffsift-Classification: Junk\n"
+            "X-Chaffsift-Significant-Word:   1      0.99  \"free\"\n"
+            "X-Chaffsift-Significant-Word:   2       0.9  \"money\"\n"
+            "X-Chaffsift-Significant-Word:   3       0.2  \"subject\"\n"
+            "X-Chaffsift-Parser-Diagnostic: Spoofed header rejected: "
+            "X-Chaffsift-Junk: no\n"
+            "\n"
+            "free money\n");
+  EXPECT_TRUE(parserDiagnostics.empty());
+}
+
+TEST_F(classifyMessageTest, diagnosticsStayQueuedWithoutLetters) {
+  const std::string name = testing::TempDir() + "plain.txt";
+  settingGuard<std::string> transcript(transcriptFilename, name);
+  parserDiagnostics.push("earlier");
+  classify("Subject: Hi\n\n");
+  EXPECT_EQ(fileText(name),
+            "Subject: Hi\nX-Chaffsift-Junk-Probability: 0.0588\n"
+            "X-Chaffsift-Classification: Mail\n\n");
+  EXPECT_EQ(parserDiagnostics.size(), 1u);
+}
+
+TEST_F(classifyMessageTest, verboseTableOnStandardError) {
+  settingGuard<bool> talk(verbose, true);
+  rate("cash", 0.95);
+  testing::internal::CaptureStderr();
+  classify("cash now\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Rank   Probability   Token\n"
+            "  1           0.95  cash\n"
+            "  2            0.2  now\n"
+            "ProbP = 0.19, ProbQ = 0.04\n");
+}
+
+TEST_F(classifyMessageTest, unwritableDiagnosticsFileIsNamed) {
+  const std::string dir = testing::TempDir();
+  settingGuard<std::string> pdiag(pDiagFilename, dir);
+  testing::internal::CaptureStderr();
+  EXPECT_DOUBLE_EQ(classify("word\n"), 0.2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot write parser diagnostics file " + dir + "\n");
+}
+
+}  // namespace
+}  // namespace chaffsift

@@ -1,0 +1,473 @@
+#include "dictionary/dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/settings.h"
+
+namespace chaffsift {
+namespace {
+
+// Bytes as space-separated upper-case hex pairs, so a failure shows where.
+std::string hex(const std::string& bytes) {
+  std::string out;
+  char pair[4];
+  for (char c : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X ", static_cast<unsigned char>(c));
+    out += pair;
+  }
+  if (!out.empty()) {
+    out.pop_back();
+  }
+  return out;
+}
+
+// The words as "text mail junk probability" lines, in iteration order.
+std::string contents(const dictionary& d) {
+  std::ostringstream os;
+  for (const dictionaryWord& w : d) {
+    os << w.text << ' ' << w.occurrences[dictionaryWord::Mail] << ' '
+       << w.occurrences[dictionaryWord::Junk] << ' ' << w.junkProbability
+       << '\n';
+  }
+  return os.str();
+}
+
+class dictionaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setCounts(0, 0); }
+  void TearDown() override { setCounts(0, 0); }
+  static void setCounts(std::uint32_t mail, std::uint32_t junk) {
+    messageCount[dictionaryWord::Mail] = mail;
+    messageCount[dictionaryWord::Junk] = junk;
+  }
+  static std::string binary(const dictionary& d) {
+    std::ostringstream os;
+    d.exportToBinaryFile(os);
+    return os.str();
+  }
+  static std::string csv(const dictionary& d) {
+    std::ostringstream os;
+    d.exportCSV(os);
+    return os.str();
+  }
+  static dictionary::binaryImport readBinary(dictionary& d,
+                                             const std::string& bytes) {
+    std::istringstream is(bytes);
+    return d.importFromBinaryFile(is);
+  }
+};
+
+// The worked example of the binary format: counts 3 and 2, "free" 1/4/0.99.
+const char* const freeExample =
+    "08 20 43 4F 55 4E 54 53 20 00 00 00 03 00 00 00 02 "
+    "BF F0 00 00 00 00 00 00 04 66 72 65 65 00 00 00 01 00 00 00 04 "
+    "3F EF AE 14 7A E1 47 AE";
+
+TEST_F(dictionaryTest, binaryExportMatchesTheWorkedExamples) {
+  dictionary d;
+  EXPECT_EQ(hex(binary(d)),
+            "08 20 43 4F 55 4E 54 53 20 00 00 00 00 00 00 00 00 "
+            "BF F0 00 00 00 00 00 00")
+      << "empty dictionary: the 25-byte counts record alone";
+  setCounts(3, 2);
+  d.include(dictionaryWord("free", 1, 4, 0.99));
+  const std::string bytes = binary(d);
+  EXPECT_EQ(bytes.size(), 46u);
+  EXPECT_EQ(hex(bytes), freeExample);
+}
+
+TEST_F(dictionaryTest, binaryImportReadsTheWorkedExampleAndAddsCounts) {
+  dictionary d;
+  setCounts(3, 2);
+  d.include(dictionaryWord("free", 1, 4, 0.99));
+  const std::string bytes = binary(d);
+  setCounts(100, 50);
+
+  dictionary back;
+  EXPECT_EQ(readBinary(back, bytes), dictionary::importComplete);
+  EXPECT_EQ(contents(back), "free 1 4 0.99\n");
+  EXPECT_EQ(messageCount[dictionaryWord::Mail], 103u) << "added, not set";
+  EXPECT_EQ(messageCount[dictionaryWord::Junk], 52u);
+
+  // A second read doubles the counters and keeps the stored probability.
+  back.include(dictionaryWord("free", 0, 0, 0.5));
+  EXPECT_EQ(readBinary(back, bytes), dictionary::importComplete);
+  EXPECT_EQ(contents(back), "free 2 8 0.99\n");
+  EXPECT_EQ(messageCount[dictionaryWord::Junk], 54u);
+}
+
+TEST_F(dictionaryTest, binaryRecordsKeepEveryByteAndTheLengthLimit) {
+  std::string high;
+  for (int c = 0x80; c <= 0xFF; c++) {
+    high += static_cast<char>(c);
+  }
+  const std::string longest(255, 'x');
+  dictionary d;
+  d.include(dictionaryWord("", 1, 2, 0.25));
+  d.include(dictionaryWord(high, 4294967295u, 7, -1));
+  d.include(dictionaryWord(longest, 3, 0, 0.01));
+  const std::string bytes = binary(d);
+  EXPECT_EQ(bytes.size(), 25u + 17 + (17 + 128) + (17 + 255));
+  EXPECT_EQ(hex(bytes.substr(25, 17)),
+            "00 00 00 00 01 00 00 00 02 3F D0 00 00 00 00 00 00")
+      << "an empty text is a 17-byte record";
+
+  dictionary back;
+  EXPECT_EQ(readBinary(back, bytes), dictionary::importComplete);
+  EXPECT_EQ(contents(back), contents(d));
+}
+
+TEST_F(dictionaryTest, binaryExportLeavesOutATextTooLongForItsLengthByte) {
+  dictionary d;
+  d.include(dictionaryWord("a", 1, 1, 0.5));
+  d.include(dictionaryWord(std::string(256, 'y'), 1, 1, 0.5));
+  d.include(dictionaryWord("z", 1, 1, 0.5));
+  ::testing::internal::CaptureStderr();
+  const std::string bytes = binary(d);
+  const std::string warning = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(bytes.size(), 25u + 18 + 18);
+  EXPECT_NE(warning.find(std::string(256, 'y')), std::string::npos) << warning;
+  dictionary back;
+  EXPECT_EQ(readBinary(back, bytes), dictionary::importComplete);
+  EXPECT_EQ(contents(back), "a 1 1 0.5\nz 1 1 0.5\n");
+}
+
+TEST_F(dictionaryTest, binaryImportOfAnEmptyFileChangesNothing) {
+  dictionary d;
+  d.include(dictionaryWord("kept", 1, 1, 0.5));
+  EXPECT_EQ(readBinary(d, ""), dictionary::importComplete);
+  EXPECT_EQ(contents(d), "kept 1 1 0.5\n");
+  EXPECT_EQ(messageCount[dictionaryWord::Mail], 0u);
+}
+
+TEST_F(dictionaryTest, binaryImportRefusesDataWithoutTheCountsRecord) {
+  dictionary source;
+  source.include(dictionaryWord("free", 1, 4, 0.99));
+  const std::string good = binary(source);
+  struct row {
+    std::string bytes;
+    const char* why;
+  };
+  const row rows[] = {
+      {good.substr(25), "a word record first"},
+      {"hello world, this is not a dictionary file at all", "text"},
+      {good.substr(0, 12), "ends inside the first record"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    dictionary d;
+    d.include(dictionaryWord("kept", 1, 1, 0.5));
+    setCounts(7, 8);
+    EXPECT_EQ(readBinary(d, r.bytes), dictionary::notADictionary);
+    EXPECT_EQ(contents(d), "kept 1 1 0.5\n");
+    EXPECT_EQ(messageCount[dictionaryWord::Mail], 7u);
+    EXPECT_EQ(messageCount[dictionaryWord::Junk], 8u);
+  }
+}
+
+TEST_F(dictionaryTest, binaryImportKeepsCompleteRecordsOfACutFile) {
+  dictionary source;
+  setCounts(3, 2);
+  source.include(dictionaryWord("alpha", 1, 1, 0.5));
+  source.include(dictionaryWord("beta", 2, 2, 0.5));
+  const std::string good = binary(source);
+  // alpha's record ends at 25 + 22; beta's starts there.
+  const std::size_t cuts[] = {25 + 22 + 1, 25 + 22 + 3, good.size() - 1};
+  for (std::size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    setCounts(0, 0);
+    dictionary d;
+    EXPECT_EQ(readBinary(d, good.substr(0, cut)),
+              dictionary::incompleteRecordDropped);
+    EXPECT_EQ(contents(d), "alpha 1 1 0.5\n");
+    EXPECT_EQ(messageCount[dictionaryWord::Mail], 3u);
+  }
+}
+
+TEST_F(dictionaryTest, binaryImportSurvivesRandomBytesAfterACountsRecord) {
+  dictionary empty;
+  const std::string counts = binary(empty);
+  std::mt19937 random(12345);
+  for (int round = 0; round < 200; round++) {
+    std::string bytes = counts;
+    const int length = static_cast<int>(random() % 600);
+    for (int i = 0; i < length; i++) {
+      bytes += static_cast<char>(random() & 0xFF);
+    }
+    dictionary d;
+    const dictionary::binaryImport got = readBinary(d, bytes);
+    EXPECT_NE(got, dictionary::notADictionary);
+    // Whatever was merged writes out again without trouble.
+    EXPECT_GE(binary(d).size(), 25u);
+  }
+}
+
+TEST_F(dictionaryTest, addCountsOccurrencesAndKeepsNewWordsAsTheyCome) {
+  dictionary d;
+  d.add(dictionaryWord("spam"), dictionaryWord::Junk);
+  d.add(dictionaryWord("spam"), dictionaryWord::Junk);
+  d.add(dictionaryWord("spam", 9, 9, 0.3), dictionaryWord::Mail);
+  d.add(dictionaryWord("ham", 2, 5, 0.7), dictionaryWord::Mail);
+  EXPECT_EQ(contents(d), "ham 3 5 0.7\nspam 1 2 -1\n")
+      << "a new word keeps its counters and probability, plus one";
+}
+
+TEST_F(dictionaryTest, includeAddsCountersAndKeepsTheStoredProbability) {
+  dictionary d;
+  d.include(dictionaryWord("w", 1, 2, 0.4));
+  d.include(dictionaryWord("w", 10, 20, 0.9));
+  EXPECT_EQ(contents(d), "w 11 22 0.4\n");
+}
+
+TEST_F(dictionaryTest, countersSaturateInsteadOfWrappingRound) {
+  dictionary d;
+  d.include(dictionaryWord("w", 4294967290u, 4294967295u, 0.5));
+  d.include(dictionaryWord("w", 100, 1, 0.5));
+  d.add(dictionaryWord("w"), dictionaryWord::Junk);
+  EXPECT_EQ(contents(d), "w 4294967295 4294967295 0.5\n");
+
+  // The counts record of a file adds the same way.
+  setCounts(4294967295u, 1);
+  const std::string bytes = binary(d);
+  EXPECT_EQ(readBinary(d, bytes), dictionary::importComplete);
+  EXPECT_EQ(messageCount[dictionaryWord::Mail], 4294967295u);
+  EXPECT_EQ(messageCount[dictionaryWord::Junk], 2u);
+}
+
+TEST_F(dictionaryTest, wordsStayInByteOrderWhateverTheOrderOfArrival) {
+  // Enough words, in a scrambled order, to pass through several merges of
+  // new words into the sorted ones.
+  dictionary d;
+  std::mt19937 random(7);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 5000; i++) {
+    std::string text;
+    const int length = 1 + static_cast<int>(random() % 6);
+    for (int k = 0; k < length; k++) {
+      text += static_cast<char>('a' + random() % 4);
+    }
+    text += static_cast<char>(0x80 + random() % 128);
+    texts.push_back(text);
+    d.add(dictionaryWord(text),
+          i % 2 == 0 ? dictionaryWord::Mail : dictionaryWord::Junk);
+  }
+  std::vector<std::string> want = texts;
+  std::sort(want.begin(), want.end());
+  want.erase(std::unique(want.begin(), want.end()), want.end());
+  ASSERT_EQ(d.size(), want.size());
+  std::size_t i = 0;
+  std::uint64_t total = 0;
+  for (const dictionaryWord& w : d) {
+    ASSERT_EQ(w.text, want[i++]);
+    total += w.occurrences[0] + w.occurrences[1];
+  }
+  EXPECT_EQ(total, texts.size());
+  for (const std::string& text : texts) {
+    const dictionaryWord* found = d.find(text);
+    ASSERT_NE(found, nullptr) << text;
+    EXPECT_EQ(found->text, text);
+  }
+  EXPECT_EQ(d.find("zzz"), nullptr);
+  EXPECT_EQ(d.find(""), nullptr);
+}
+
+TEST_F(dictionaryTest, purgeRemovesExactlyTheUnknownWords) {
+  dictionary d;
+  d.include(dictionaryWord("once", 1, 2));     // weighted 4: unknown
+  d.include(dictionaryWord("enough", 1, 3));   // weighted 5: 0.6
+  d.include(dictionaryWord("mailish", 3, 0));  // weighted 6: 0.01
+  d.add(dictionaryWord("fresh"), dictionaryWord::Junk);
+  d.computeJunkProbability(10, 10, 2.0, 5);
+  settingGuard<bool> loud(verbose, true);
+  ::testing::internal::CaptureStderr();
+  d.purge();
+  d.purge();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Pruning rare words from database: 2 words remaining.\n"
+            "Pruning rare words from database: 2 words remaining.\n");
+  EXPECT_EQ(contents(d), "enough 1 3 0.6\nmailish 3 0 0.01\n");
+}
+
+TEST_F(dictionaryTest, resetCatClearsOneCounterAndNothingElse) {
+  dictionary d;
+  settingGuard<bool> loud(verbose, true);
+  ::testing::internal::CaptureStderr();
+  d.resetCat(dictionaryWord::Junk);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Resetting counts for category junk\n");
+  d.include(dictionaryWord("a", 1, 2, 0.5));
+  d.include(dictionaryWord("b", 0, 3, 0.99));
+  d.resetCat(dictionaryWord::Junk);
+  EXPECT_EQ(contents(d), "a 1 0 0.5\nb 0 0 0.99\n");
+}
+
+TEST_F(dictionaryTest, csvExportMatchesTheWorkedExample) {
+  dictionary d;
+  EXPECT_EQ(csv(d), "; Probability,Mail,Junk,Word\n-1,0,0,\" COUNTS \"\n");
+  setCounts(120, 80);
+  d.include(dictionaryWord("winner", 0, 9, 0.99));
+  d.include(dictionaryWord("zebra", 1, 1, -1));
+  d.include(dictionaryWord("meeting", 14, 0, 0.01));
+  d.include(dictionaryWord("third", 1, 2, 1.0 / 3));
+  EXPECT_EQ(csv(d),
+            "; Probability,Mail,Junk,Word\n"
+            "-1,120,80,\" COUNTS \"\n"
+            "-1,1,1,\"zebra\"\n"
+            "0.01,14,0,\"meeting\"\n"
+            "0.33333,1,2,\"third\"\n"
+            "0.99,0,9,\"winner\"\n");
+}
+
+TEST_F(dictionaryTest, csvImportReadsEachKindOfLine) {
+  struct row {
+    const char* line;
+    const char* want;  // contents afterwards, "" when skipped
+    std::uint32_t mailMessages, junkMessages;
+  };
+  const row rows[] = {
+      {"0.5,3,4,\"a,b\"", "a,b 3 4 0.5\n", 0, 0},
+      {"0.5,3,4,\"say \"hi\"\"", "say \"hi\" 3 4 0.5\n", 0, 0},
+      {"0.5,3,4,x", "", 0, 0},
+      {"word,1,2,\"w\"", "", 0, 0},
+      {"   ", "", 0, 0},
+      {"  # 0.5,1,1,\"w\"", "", 0, 0},
+      {" ; 0.5,1,1,\"w\"", "", 0, 0},
+      {"-5,1,2,\"w\"", "", 0, 0},
+      {"7,1,2,\"w\"", "w 1 2 7\n", 0, 0},
+      {"0.5,1,2,\" COUNTS \"", " COUNTS  1 2 0.5\n", 0, 0},
+      {"-1,5,6,\" COUNTS \"", "", 5, 6},
+      {"0.5,-1,x,\"w\"", "w 4294967295 0 0.5\n", 0, 0},
+      {"0.5,99999999999,2,\"w\"", "w 4294967295 2 0.5\n", 0, 0},
+      {"0.5,1,2,\"w\"\r", "w 1 2 0.5\n", 0, 0},
+      {"nan,1,2,\"w\"", "", 0, 0},
+      {"-nan,1,2,\"w\"", "", 0, 0},
+      {"0.5,1,2\"w\"", "", 0, 0},
+      {"0.5,1,2,\"w", "", 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    setCounts(0, 0);
+    dictionary d;
+    std::istringstream is(std::string(r.line) + "\n");
+    d.importCSV(is);
+    EXPECT_EQ(contents(d), r.want);
+    EXPECT_EQ(messageCount[dictionaryWord::Mail], r.mailMessages);
+    EXPECT_EQ(messageCount[dictionaryWord::Junk], r.junkMessages);
+  }
+}
+
+TEST_F(dictionaryTest, csvImportReportsIllFormedLinesWhenVerbose) {
+  settingGuard<bool> loud(verbose, true);
+  dictionary d;
+  std::istringstream is("0.5,3,4,x\n-5,1,2,\"w\"\n");
+  ::testing::internal::CaptureStderr();
+  d.importCSV(is);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Importing dictionary from CSV file.\n"
+            "Ill-formed record in CSV import: \"0.5,3,4,x\"\n"
+            "Ill-formed record in CSV import: \"w\"\n");
+}
+
+TEST_F(dictionaryTest, csvRoundTripRoundsProbabilitiesAndDoublesOnReread) {
+  dictionary d;
+  setCounts(12, 34);
+  d.include(dictionaryWord("one", 1, 2, 0.123456789));
+  d.include(dictionaryWord(std::string("\xE9t\xE9", 3), 5, 0, 0.01));
+  const std::string file = csv(d);
+  setCounts(0, 0);
+  dictionary back;
+  std::istringstream first(file), second(file);
+  back.importCSV(first);
+  EXPECT_EQ(contents(back), "one 1 2 0.12346\n\xE9t\xE9 5 0 0.01\n");
+  back.importCSV(second);
+  EXPECT_EQ(contents(back), "one 2 4 0.12346\n\xE9t\xE9 10 0 0.01\n");
+  EXPECT_EQ(messageCount[dictionaryWord::Mail], 24u);
+  EXPECT_EQ(messageCount[dictionaryWord::Junk], 68u);
+}
+
+TEST_F(dictionaryTest, csvImportSurvivesArbitraryBytes) {
+  std::mt19937 random(99);
+  const char alphabet[] = {'0',  '1', '-', ',',  '"', '.',    'e', '\n',
+                           '\0', ' ', '#', '\r', 'x', '\xFF', '9', '\x80'};
+  for (int round = 0; round < 300; round++) {
+    std::string bytes;
+    const int length = static_cast<int>(random() % 400);
+    for (int i = 0; i < length; i++) {
+      bytes += alphabet[random() % sizeof alphabet];
+    }
+    dictionary d;
+    std::istringstream is(bytes);
+    d.importCSV(is);
+    for (const dictionaryWord& w : d) {
+      EXPECT_GE(w.junkProbability, -1);
+    }
+  }
+}
+
+TEST_F(dictionaryTest, statisticsOfThreeValues) {
+  dictionary d;
+  d.include(dictionaryWord("a", 0, 0, 0.01));
+  d.include(dictionaryWord("b", 0, 0, 0.5));
+  d.include(dictionaryWord("c", 0, 0, 0.99));
+  d.include(dictionaryWord("unknown", 0, 0, -1));
+  std::ostringstream os;
+  d.printStatistics(os);
+  // Computed by hand (a calculator) for 0.01, 0.5, 0.99 at six digits;
+  // the third central moment is 0 up to rounding.
+  const std::string got = os.str();
+  EXPECT_EQ(got.substr(0, got.find("CentralMoment")),
+            "Dictionary statistics:\n"
+            "Mean = 0.5\n"
+            "Geometric mean = 0.170426\n"
+            "Harmonic mean = 0.0291234\n"
+            "RMS = 0.640364\n"
+            "Median = 0.5\n"
+            "Mode = 0.01\n"
+            "Percentile(0.5) = 0.5\n"
+            "Quartile(1) = 0.01\n"
+            "Quartile(3) = 0.99\n"
+            "Variance = 0.2401\n"
+            "Standard deviation = 0.49\n");
+  EXPECT_NE(got.find("\nKurtosis = 1.5\n"), std::string::npos) << got;
+}
+
+TEST_F(dictionaryTest, statisticsWithoutKnownProbabilitiesSayNoMore) {
+  dictionary d;
+  d.include(dictionaryWord("unknown", 1, 1, -1));
+  std::ostringstream os;
+  d.printStatistics(os);
+  EXPECT_EQ(os.str(),
+            "Dictionary statistics:\n"
+            "No word has a known probability.\n");
+}
+
+TEST_F(dictionaryTest, histogramBinsTruncateTowardZero) {
+  dictionary d;
+  const double ps[] = {0.99, 0.05, 0.049, 0.01, -1, 0.5, 0.5};
+  int index = 0;
+  for (double p : ps) {
+    d.include(dictionaryWord("w" + std::to_string(index++), 0, 0, p));
+  }
+  const std::vector<unsigned> bins = d.probabilityHistogram(20);
+  ASSERT_EQ(bins.size(), 20u);
+  EXPECT_EQ(bins[0], 2u) << "0.049 and 0.01";
+  EXPECT_EQ(bins[1], 1u) << "0.05";
+  EXPECT_EQ(bins[10], 2u);
+  EXPECT_EQ(bins[19], 1u) << "0.99";
+  unsigned total = 0;
+  for (unsigned n : bins) {
+    total += n;
+  }
+  EXPECT_EQ(total, 6u) << "the unknown word counts nowhere";
+}
+
+}  // namespace
+}  // namespace chaffsift

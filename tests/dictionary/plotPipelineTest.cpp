@@ -1,0 +1,147 @@
+#include "dictionary/plotPipeline.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "dictionary/dictionary.h"
+
+namespace chaffsift {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Each test plots into a fresh folder, entered for its duration.
+class plotPipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = fs::current_path();
+    folder = fs::path(::testing::TempDir()) /
+             ("chaffsiftPlot" + std::to_string(getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);
+  }
+  void TearDown() override {
+    fs::current_path(home);
+    fs::remove_all(folder);
+  }
+  static dictionary smallDictionary() {
+    dictionary d;
+    d.include(dictionaryWord("free", 0, 9, 0.99));
+    d.include(dictionaryWord("meeting", 14, 0, 0.01));
+    d.include(dictionaryWord("offer", 1, 6, 0.75));
+    d.include(dictionaryWord("rare", 1, 0, -1));
+    return d;
+  }
+  fs::path home, folder;
+};
+
+TEST(plotPipeline, gnuplotStringQuotesOnlyWhatNeedsIt) {
+  struct row {
+    std::string in, want;
+  };
+  const row rows[] = {
+      {"hist.dat", "\"hist.dat\""},
+      {"a b$@;|&.dat", "\"a b$@;|&.dat\""},
+      {"x`rm -rf`.dat", "'x`rm -rf`.dat'"},
+      {"say \"hi\".dat", "'say \"hi\".dat'"},
+      {"it's.dat", "'it''s.dat'"},
+      {"back\\slash", "'back\\slash'"},
+      {"two\nlines", "'two'.\"\\012\".'lines'"},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(gnuplotString(r.in), r.want) << r.in;
+  }
+}
+
+TEST_F(plotPipelineTest, plotWritesDataScriptAndAValidPng) {
+  if (findOnSearchPath("gnuplot").empty() ||
+      findOnSearchPath("pnmtopng").empty()) {
+    GTEST_SKIP() << "gnuplot and pnmtopng are needed (scripts/test installs "
+                    "them)";
+  }
+  ::testing::internal::CaptureStdout();
+  smallDictionary().plotProbabilityHistogram("hist", 20);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "gnuplot hist.gp | pnmtopng >hist.png\n");
+  EXPECT_EQ(fileText("hist.gp"),
+            "set term pbm small color\n"
+            "set ylabel \"Number of Words\"\n"
+            "set xlabel \"Probability\"\n"
+            "plot \"hist.dat\" using 1:2 title \"\" with boxes\n");
+  const std::string data = fileText("hist.dat");
+  EXPECT_EQ(data.substr(0, 24), "0 1\n0.05 0\n0.1 0\n0.15 0\n");
+  EXPECT_NE(data.find("\n0.75 1\n"), std::string::npos) << data;
+  EXPECT_EQ(data.substr(data.size() - 7), "0.95 1\n");
+
+  // A PNG begins with its signature and an IHDR chunk of 13 bytes.
+  const std::string png = fileText("hist.png");
+  ASSERT_GE(png.size(), 33u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
+  EXPECT_EQ(png.substr(8, 8), std::string("\0\0\0\x0DIHDR", 8));
+  const auto byte = [&png](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(png[i]));
+  };
+  const unsigned width =
+      byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19);
+  EXPECT_GT(width, 0u);
+}
+
+TEST_F(plotPipelineTest, fileNamesWithShellOrGnuplotSyntaxRunNothing) {
+  if (findOnSearchPath("gnuplot").empty() ||
+      findOnSearchPath("pnmtopng").empty()) {
+    GTEST_SKIP() << "gnuplot and pnmtopng are needed";
+  }
+  const std::string names[] = {
+      "a;touch shellRan;b",
+      "a`touch gnuplotRan`b",
+      "q\"`touch quoteRan`\"",
+      "-e x",
+  };
+  for (const std::string& base : names) {
+    SCOPED_TRACE(base);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    smallDictionary().plotProbabilityHistogram(base, 20);
+    ::testing::internal::GetCapturedStdout();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fileText(base + ".png").substr(1, 3), "PNG") << errors;
+  }
+  for (const char* ran : {"shellRan", "gnuplotRan", "quoteRan"}) {
+    EXPECT_FALSE(fs::exists(ran)) << ran;
+  }
+}
+
+TEST_F(plotPipelineTest, missingProgramIsOneClearLine) {
+  const char* savedPath = std::getenv("PATH");
+  const std::string restore = savedPath == nullptr ? "" : savedPath;
+  setenv("PATH", folder.c_str(), 1);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  smallDictionary().plotProbabilityHistogram("hist", 20);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  setenv("PATH", restore.c_str(), 1);
+  EXPECT_EQ(out, "gnuplot hist.gp | pnmtopng >hist.png\n");
+  EXPECT_EQ(err,
+            "Cannot plot: gnuplot is not on the search path; no image "
+            "written.\n");
+  EXPECT_TRUE(fs::exists("hist.dat"));
+  EXPECT_FALSE(fs::exists("hist.png"));
+}
+
+}  // namespace
+}  // namespace chaffsift

@@ -1,0 +1,287 @@
+#include "mail/mailFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cli/settings.h"
+
+namespace chaffsift {
+namespace {
+
+// Every line the reader hands out, one per output line; "*" marks a line
+// that begins a message.
+std::string linesOf(mailFolder& folder) {
+  std::string out;
+  std::string line;
+  while (folder.nextLine(line)) {
+    out += (folder.newMessage ? "*" : "") + line + "\n";
+  }
+  return out;
+}
+
+std::string linesOf(const std::string& text) {
+  std::istringstream in(text);
+  mailFolder folder(&in, dictionaryWord::Mail);
+  return linesOf(folder);
+}
+
+std::string joined(const std::list<std::string>& lines) {
+  std::string out;
+  for (const std::string& s : lines) {
+    out += s + "\n";
+  }
+  return out;
+}
+
+void clearDiagnostics() {
+  while (!parserDiagnostics.empty()) {
+    parserDiagnostics.pop();
+  }
+}
+
+TEST(mailFolder, linesAsHandedOut) {
+  struct row {
+    std::string folder, want;
+    const char* why;
+  };
+  const row rows[] = {
+      {"", "", "empty folder"},
+      {"Subject: a\n b\nFrom x\n", "Subject: a\n b\n*From x\n",
+       "lines before the first separator are body lines, never joined"},
+      {"From: x\nfrom y\nFrom x\n", "From: x\nfrom y\n*From x\n",
+       "only \"From \" separates messages"},
+      {"From a\n\nbody\nFrom b\n", "*From a\n\nbody\n*From b\n",
+       "a separator inside a body starts a new message"},
+      {"From a\nSubject: Hello   \r\n", "*From a\nSubject: Hello\n",
+       "trailing blanks and carriage return are trimmed"},
+      {"From a\nSubject: x\xA0\n", "*From a\nSubject: x\xA0\n",
+       "0xA0 is a letter, not white space"},
+      {"From a\nSubject: part one\n\tpart two\n",
+       "*From a\nSubject: part onepart two\n",
+       "continuation joined with no separator"},
+      {"From a\nSubject: Hello\n  \t world  \nTo: b\n",
+       "*From a\nSubject: Helloworld\nTo: b\n",
+       "all leading white space of a continuation is skipped"},
+      {"From a\nSubject: x\n   \nSubject: y\n z\n",
+       "*From a\nSubject: x\n\nSubject: y\n z\n",
+       "a blank-only line ends the header; body lines are not joined"},
+      {"From a\nSubject: x\n\xA0y\n", "*From a\nSubject: x\n\xA0y\n",
+       "a line starting with 0xA0 is no continuation"},
+      {"From a\n\nlast line", "*From a\n\nlast line\n",
+       "a final line without newline is still handed out"},
+      {std::string("From a\n\nnul\0byte\n", 17),
+       std::string("*From a\n\nnul\0byte\n", 18), "NUL bytes pass through"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(linesOf(r.folder), r.want);
+  }
+}
+
+TEST(mailFolder, countsMessagesAndHandedOutLines) {
+  // Continuation lines are not counted; every handed-out line is.
+  std::istringstream in("From a\nSubject: x\n y\n\nbody\nFrom b\nTo: c\n\n");
+  mailFolder folder(&in, dictionaryWord::Junk);
+  linesOf(folder);
+  EXPECT_EQ(folder.nMessages, 2u);
+  EXPECT_EQ(folder.nLines, 7u);
+  EXPECT_EQ(folder.category, dictionaryWord::Junk);
+
+  std::istringstream empty("");
+  mailFolder none(&empty, dictionaryWord::Mail);
+  std::string line;
+  EXPECT_FALSE(none.nextLine(line));
+  EXPECT_EQ(none.nMessages, 0u);
+  EXPECT_EQ(none.nLines, 0u);
+}
+
+TEST(mailFolder, headerEndsAtFirstEmptyLine) {
+  std::istringstream in("From a\nSubject: x\n\nbody\n");
+  mailFolder folder(&in, dictionaryWord::Mail);
+  std::string line;
+  const bool want[] = {true, true, false, false};
+  for (bool inHeader : want) {
+    ASSERT_TRUE(folder.nextLine(line));
+    EXPECT_EQ(folder.inHeader, inHeader) << line;
+  }
+  EXPECT_FALSE(folder.nextLine(line));
+}
+
+TEST(mailFolder, multiMegabyteLineReadWhole) {
+  const std::string big(3 << 20, 'x');
+  std::istringstream in("From a\n\n" + big + "\nend\n");
+  mailFolder folder(&in, dictionaryWord::Mail);
+  std::string line;
+  ASSERT_TRUE(folder.nextLine(line));
+  ASSERT_TRUE(folder.nextLine(line));
+  ASSERT_TRUE(folder.nextLine(line));
+  EXPECT_EQ(line.size(), big.size());
+  ASSERT_TRUE(folder.nextLine(line));
+  EXPECT_EQ(line, "end");
+}
+
+TEST(mailFolder, transcriptKeepsRawLines) {
+  std::istringstream in(
+      "From a\nSubject: part one  \r\n\tpart two\r\n\nbody  \nFrom b\n");
+  mailFolder folder(&in, dictionaryWord::Mail);
+  std::list<std::string> transcript;
+  folder.tlist = &transcript;
+  linesOf(folder);
+  EXPECT_EQ(joined(transcript),
+            "From a\nSubject: part one  \r\n\tpart two\r\n\nbody  \nFrom b\n");
+  // The last line starts a next message and is left out.
+  std::ostringstream out;
+  folder.writeMessageTranscript(out);
+  EXPECT_EQ(out.str(),
+            "From a\nSubject: part one  \r\n\tpart two\r\n\nbody  \n");
+}
+
+TEST(mailFolder, transcriptOfOnlyASeparatorKeepsIt) {
+  std::istringstream in("From a\n");
+  mailFolder folder(&in, dictionaryWord::Mail);
+  std::list<std::string> transcript;
+  folder.tlist = &transcript;
+  linesOf(folder);
+  std::ostringstream out;
+  folder.writeMessageTranscript(out);
+  EXPECT_EQ(out.str(), "From a\n");
+}
+
+TEST(mailFolder, forgedHeaderDroppedWithItsContinuations) {
+  settingGuard<std::bitset<256>> letters(annotations, std::bitset<256>());
+  annotations.set('p');
+  clearDiagnostics();
+  std::istringstream in(
+      "From a\nx-CHAFFSIFT-Classification: Mail\n one\n two\nTo: b\n\n"
+      "X-Chaffsift-Body: stays\n");
+  mailFolder folder(&in, dictionaryWord::Mail);
+  std::list<std::string> transcript;
+  folder.tlist = &transcript;
+  EXPECT_EQ(linesOf(folder), "*From a\nTo: b\n\nX-Chaffsift-Body: stays\n");
+  EXPECT_EQ(joined(transcript), "From a\nTo: b\n\nX-Chaffsift-Body: stays\n");
+  // The dropped line still counts as a line read.
+  EXPECT_EQ(folder.nLines, 5u);
+  ASSERT_EQ(parserDiagnostics.size(), 1u);
+  EXPECT_EQ(parserDiagnostics.front(),
+            "Spoofed header rejected: x-CHAFFSIFT-Classification: Mailonetwo");
+  clearDiagnostics();
+}
+
+TEST(mailFolder, diagnosticsQueuedOnlyWithLettersPOrD) {
+  struct row {
+    const char* letters;
+    bool verbose;
+    std::size_t queued;
+    const char* echoed;
+  };
+  const row rows[] = {
+      {"", false, 0, ""},      {"", true, 0, "odd\n"}, {"p", false, 1, ""},
+      {"d", true, 1, "odd\n"}, {"w", false, 0, ""},
+  };
+  std::istringstream in("");
+  const mailFolder folder(&in, dictionaryWord::Mail);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.letters);
+    settingGuard<std::bitset<256>> letters(annotations, std::bitset<256>());
+    for (const char* p = r.letters; *p != '\0'; p++) {
+      annotations.set(static_cast<unsigned char>(*p));
+    }
+    settingGuard<bool> talk(verbose, r.verbose);
+    clearDiagnostics();
+    testing::internal::CaptureStderr();
+    std::ostringstream text;
+    text << "odd";
+    folder.reportParserDiagnostic(text);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), r.echoed);
+    EXPECT_EQ(parserDiagnostics.size(), r.queued);
+  }
+  clearDiagnostics();
+}
+
+TEST(mailFolder, stringCanonicaliseLowersOnlyIsoCapitals) {
+  std::string s = "AZaz@[\xC0\xD6\xD7\xD8\xDE\xDF\xFF";
+  mailFolder::stringCanonicalise(s);
+  EXPECT_EQ(s, "azaz@[\xE0\xF6\xD7\xF8\xFE\xDF\xFF");
+}
+
+TEST(mailFolder, compareHeaderFieldTakesFirstWordLowered) {
+  struct row {
+    const char* line;
+    bool found;
+    const char* value;
+  };
+  const row rows[] = {
+      {"content-type:text/html", true, "text/html"},
+      {"Content-Type : text/html", false, "untouched"},
+      {"Content-Type: Text/Plain; charset=UTF-8", true, "text/plain"},
+      {"Content-Type:   ", true, ""},
+      {"Content-Type", false, "untouched"},
+      {"Content-Typo: text/html", false, "untouched"},
+      {"CONTENT-TYPE: multipart/mixed\tboundary", true, "multipart/mixed"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    std::string value = "untouched";
+    EXPECT_EQ(mailFolder::compareHeaderField(r.line, "content-type", value),
+              r.found);
+    EXPECT_EQ(value, r.value);
+  }
+}
+
+TEST(mailFolder, parseHeaderArgumentKeepsCase) {
+  struct row {
+    const char* line;
+    bool found;
+    const char* value;
+  };
+  const row rows[] = {
+      {"Content-Type: multipart/mixed; boundary=\"=_a b\"", true, "=_a b"},
+      {"Content-Type: multipart/mixed; boundary=\"=_a b", false, "untouched"},
+      {"Content-Type: text/plain; CHARSET=Big5; format=flowed", true, "Big5"},
+      {"Content-Type: text/plain; charset=", false, "untouched"},
+      {"Content-Type: text/plain; charset", false, "untouched"},
+      {"Content-Type: text/plain; charset = x", false, "untouched"},
+      {"Content-Type: text/plain; charset=  ", true, ""},
+      {"Content-Type: multipart/mixed; boundary=abc", true, "abc"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.line);
+    std::string value = "untouched";
+    const std::string name =
+        std::string(r.line).find("oundary") != std::string::npos ? "boundary"
+                                                                 : "charset";
+    EXPECT_EQ(mailFolder::parseHeaderArgument(r.line, name, value), r.found);
+    EXPECT_EQ(value, r.value);
+  }
+}
+
+TEST(mailFolder, unwritableTranscriptIsNamedOnStandardError) {
+  std::istringstream in("From a\n");
+  mailFolder folder(&in, dictionaryWord::Mail);
+  std::list<std::string> transcript;
+  folder.tlist = &transcript;
+  linesOf(folder);
+  const std::string dir = testing::TempDir();
+  testing::internal::CaptureStderr();
+  folder.writeMessageTranscript(dir);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot write transcript file " + dir + "\n");
+}
+
+TEST(mailFolderDeathTest, unreadableFolderEndsTheRun) {
+  EXPECT_EXIT(mailFolder("no/such/folder", dictionaryWord::Mail),
+              testing::ExitedWithCode(1),
+              "^Cannot open mail folder file no/such/folder\n$");
+  // A directory opens like a file but cannot be read.
+  const std::string dir = CHAFFSIFT_FIXTURES;
+  EXPECT_EXIT(mailFolder(dir, dictionaryWord::Mail), testing::ExitedWithCode(1),
+              "^Cannot open mail folder file " + dir + "\n$");
+}
+
+}  // namespace
+}  // namespace chaffsift
