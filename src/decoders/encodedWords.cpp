@@ -10,7 +10,6 @@
 #include "charset/Unicode_MBCSinterpreter.h"
 #include "decoders/base64MIMEdecoder.h"
 #include "decoders/quotedPrintableMIMEdecoder.h"
-#include "dictionary/dictionaryWord.h"
 #include "mail/mailFolder.h"
 
 namespace chaffsift {
@@ -59,9 +58,7 @@ std::string interpretEncodedWord(const std::string& charset,
 
 bool decodeEncodedWords(std::string& line, mailFolder* mf) {
   std::string copy = line;
-  for (char& c : copy) {
-    c = dictionaryWord::to_iso_lower(c);
-  }
+  mailFolder::stringCanonicalise(copy);
   // The line with its case, given the same replacements as the copy, so
   // that a B word's text is found at the same place in both however many
   // words came before it.
