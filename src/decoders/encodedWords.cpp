@@ -57,6 +57,10 @@ std::string interpretEncodedWord(const std::string& charset,
 }
 
 bool decodeEncodedWords(std::string& line, mailFolder* mf) {
+  // Most header lines hold no encoded word: spare them the copies.
+  if (line.find("=?") == std::string::npos) {
+    return false;
+  }
   std::string copy = line;
   mailFolder::stringCanonicalise(copy);
   // The line with its case, given the same replacements as the copy, so
