@@ -61,7 +61,7 @@ ham=corpus/train-ham.mbox
 spam=corpus/train-spam.mbox
 mapfile -t tests < <(ls corpus/test/ham/* corpus/test/spam/*)
 nTests=${#tests[@]}
-largest=$(ls -S corpus/test/ham/* corpus/test/spam/* | head -1)
+largest=$(ls -S corpus/test/ham/* corpus/test/spam/* | awk "NR == 1")
 results=$work/results.txt
 : >"$results"
 
