@@ -151,9 +151,16 @@ bool tokenParser::scanLine() {
   while (pos < line.size()) {
     const unsigned char c = static_cast<unsigned char>(line[pos]);
     if (!inComment && td->isTokenChar(c)) {
-      token.push_back(static_cast<char>(c));
-      numericCount += td->isNumericChar(c) ? 1 : 0;
-      pos++;
+      // The whole run of token bytes at once.
+      std::size_t end = pos;
+      do {
+        numericCount +=
+            td->isNumericChar(static_cast<unsigned char>(line[end])) ? 1 : 0;
+        end++;
+      } while (end < line.size() &&
+               td->isTokenChar(static_cast<unsigned char>(line[end])));
+      token.append(line, pos, end - pos);
+      pos = end;
     } else if (inHTML && !inComment && line.compare(pos, 4, "<!--") == 0) {
       // A comment inside a word joins its two halves.
       inComment = true;
@@ -229,9 +236,12 @@ void tokenParser::readLine() {
 }
 
 void tokenParser::deliver(dictionaryWord& w) {
-  w.text = token;
-  for (char& c : w.text) {
-    c = dictionaryWord::to_iso_lower(c);
+  // Lower-cased on the way: every ISO 8859-1 capital is its small letter
+  // less 0x20.
+  w.text.resize(token.size());
+  for (std::size_t i = 0; i < token.size(); i++) {
+    const unsigned char c = static_cast<unsigned char>(token[i]);
+    w.text[i] = static_cast<char>(isoupper(c) ? c + 0x20 : c);
   }
   w.occurrences[dictionaryWord::Mail] = 0;
   w.occurrences[dictionaryWord::Junk] = 0;
