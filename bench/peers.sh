@@ -67,7 +67,8 @@ results=$work/results.txt
 
 # record METRIC TOOL ROUND VALUE
 record() { echo "$1 $2 $3 $4" >>"$results"; }
-nowNs() { date +%s%N; }
+# Bash's own clock, in nanoseconds: no process started to read it.
+nowNs() { echo "${EPOCHREALTIME/./}000"; }
 # Peak resident memory in kB of the last command run through measured.
 peakKb=0
 # measured CMD...: runs it under /usr/bin/time, sets elapsedNs and peakKb.
@@ -134,22 +135,34 @@ peak_spamprobe() {
   measured spamprobe -d D.spamprobe score "$largest" >/dev/null
 }
 
-# Every test message in its own process; the loop is the same for all.
-# Leaves the verdicts in verdicts.TOOL, one "truth status output" per line.
+# Every test message in its own process; the loop is the same for all, and
+# the tools take turns message by message, so that a change in the load of
+# the machine falls on all of them alike. Sets oneNs[TOOL] to the time per
+# message and leaves the verdicts in verdicts.TOOL, one "truth status
+# output" per line.
+declare -A oneNs
 perMessage() {
-  local tool=$1 f start end st
-  : >"out.$tool"
-  : >"status.$tool"
-  start=$(nowNs)
-  for f in "${tests[@]}"; do
-    st=0
-    "one_$tool" "$f" >>"out.$tool" 2>/dev/null || st=$?
-    echo "$st" >>"status.$tool"
+  local f t start st
+  declare -A spent
+  for t in "$@"; do
+    : >"out.$t"
+    : >"status.$t"
+    spent[$t]=0
   done
-  end=$(nowNs)
-  oneNs=$(((end - start) / nTests))
-  printf '%s\n' "${tests[@]}" | sed 's,^corpus/test/\([a-z]*\)/.*,\1,' |
-    paste -d ' ' - "status.$tool" "out.$tool" >"verdicts.$tool"
+  for f in "${tests[@]}"; do
+    for t in "$@"; do
+      st=0
+      start=${EPOCHREALTIME/./}
+      "one_$t" "$f" >>"out.$t" 2>/dev/null || st=$?
+      spent[$t]=$((spent[$t] + ${EPOCHREALTIME/./} - start))
+      echo "$st" >>"status.$t"
+    done
+  done
+  for t in "$@"; do
+    oneNs[$t]=$((spent[$t] * 1000 / nTests))
+    printf '%s\n' "${tests[@]}" | sed 's,^corpus/test/\([a-z]*\)/.*,\1,' |
+      paste -d ' ' - "status.$t" "out.$t" >"verdicts.$t"
+  done
 }
 
 # Verdict counts: false positives (mail called junk), false negatives (junk
@@ -190,14 +203,12 @@ for ((r = 1; r <= rounds; r++)); do
     record train "$t" "$r" "$trainNs"
     record trainKb "$t" "$r" "$trainKb"
   done
-  for t in $tools; do
-    perMessage "$t"
-    record one "$t" "$r" "$oneNs"
+  # shellcheck disable=SC2086
+  perMessage $tools pruned
+  for t in $tools pruned; do
+    record one "$t" "$r" "${oneNs[$t]}"
     record errors "$t" "$r" "$(errors "$t" | tr ' ' ,)"
   done
-  perMessage pruned
-  record one pruned "$r" "$oneNs"
-  record errors pruned "$r" "$(errors pruned | tr ' ' ,)"
   for t in $tools; do
     "bulk_$t"
     record bulk "$t" "$r" "$elapsedNs"
