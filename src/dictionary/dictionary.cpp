@@ -59,7 +59,7 @@ std::uint64_t textHash(std::string_view text) {
 // them: aligned to and filling whole 2 MiB pages. Released with free.
 char* allocateLarge(std::size_t size) {
   constexpr std::size_t largePage = std::size_t{1} << 21;
-  if (size < largePage / 2) {
+  if (size < largePage / 32) {
     return static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1)));
   }
   const std::size_t rounded = (size + largePage - 1) & ~(largePage - 1);
