@@ -102,10 +102,10 @@ train_bogofilter() {
 }
 train_spamprobe() {
   rm -rf D.spamprobe && mkdir D.spamprobe
-  measured spamprobe -d D.spamprobe good "$ham"
+  measured spamprobe -d D.spamprobe good "$ham" 2>/dev/null
   trainNs=$elapsedNs
   trainKb=$peakKb
-  measured spamprobe -d D.spamprobe spam "$spam"
+  measured spamprobe -d D.spamprobe spam "$spam" 2>/dev/null
   trainNs=$((trainNs + elapsedNs))
   trainKb=$((peakKb > trainKb ? peakKb : trainKb))
 }
@@ -132,7 +132,7 @@ peak_bogofilter() {
   measured bogofilter -d D.bogofilter -I "$largest" >/dev/null
 }
 peak_spamprobe() {
-  measured spamprobe -d D.spamprobe score "$largest" >/dev/null
+  measured spamprobe -d D.spamprobe score "$largest" >/dev/null 2>&1
 }
 
 # Every test message in its own process; the loop is the same for all, and
@@ -191,7 +191,9 @@ bulk_chaffsift() {
   measured "$cs" --read D.chaffsift "${args[@]}" >/dev/null
 }
 bulk_bogofilter() { measured bogofilter -d D.bogofilter -t -B "${tests[@]}" >/dev/null; }
-bulk_spamprobe() { measured spamprobe -d D.spamprobe score "${tests[@]}" >/dev/null; }
+bulk_spamprobe() {
+  measured spamprobe -d D.spamprobe score "${tests[@]}" >/dev/null 2>&1
+}
 
 tools="chaffsift $peers"
 for ((r = 1; r <= rounds; r++)); do
