@@ -37,6 +37,11 @@ tokenParser::tokenParser(mailFolder* folder, tokenDefinition* textDefinition,
   assert(source != nullptr);
   assert(td != nullptr);
   assert(btd != nullptr);
+  // Every ISO 8859-1 capital is its small letter less 0x20.
+  for (unsigned c = 0; c < numTokenChars; c++) {
+    lower[c] = static_cast<char>(
+        isoupper(static_cast<unsigned char>(c)) ? c + 0x20 : c);
+  }
   td->setLengthLimits(minTokenLength, maxTokenLength);
   btd->setLengthLimits(streamMinTokenLength, streamMaxTokenLength);
   if (!pDiagFilename.empty()) {
@@ -133,9 +138,22 @@ bool tokenParser::scanLine() {
       readLine();
       return false;
     }
-    const unsigned char c = static_cast<unsigned char>(line[pos]);
-    if (!inComment && td->isTokenChar(c)) {
-      break;
+    if (!inComment) {
+      // Outside a comment only a '<' can change the HTML state: any other
+      // byte that is not a token byte is passed over at once.
+      while (pos < line.size()) {
+        const unsigned char c = static_cast<unsigned char>(line[pos]);
+        if (td->isTokenChar(c) || c == '<') {
+          break;
+        }
+        pos++;
+      }
+      if (pos >= line.size()) {
+        continue;
+      }
+      if (td->isTokenChar(static_cast<unsigned char>(line[pos]))) {
+        break;
+      }
     }
     skipByte();
   }
@@ -236,12 +254,9 @@ void tokenParser::readLine() {
 }
 
 void tokenParser::deliver(dictionaryWord& w) {
-  // Lower-cased on the way: every ISO 8859-1 capital is its small letter
-  // less 0x20.
   w.text.resize(token.size());
   for (std::size_t i = 0; i < token.size(); i++) {
-    const unsigned char c = static_cast<unsigned char>(token[i]);
-    w.text[i] = static_cast<char>(isoupper(c) ? c + 0x20 : c);
+    w.text[i] = lower[static_cast<unsigned char>(token[i])];
   }
   w.occurrences[dictionaryWord::Mail] = 0;
   w.occurrences[dictionaryWord::Junk] = 0;
