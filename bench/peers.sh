@@ -266,11 +266,14 @@ if [ "$growth" != 0 ]; then
   done
   for ((r = 1; r <= rounds; r++)); do
     for n in 100000 1000000 4000000; do
+      # Timed as a delivery rule runs it, without /usr/bin/time between.
       for i in 1 2 3; do
-        measured "$cs" --read "words.$n" --classify "$largest" >/dev/null
-        record words "$n" "$r.$i" "$elapsedNs"
-        record wordsKb "$n" "$r.$i" "$peakKb"
+        start=$(nowNs)
+        "$cs" --read "words.$n" --classify "$largest" >/dev/null || true
+        record words "$n" "$r.$i" "$(($(nowNs) - start))"
       done
+      measured "$cs" --read "words.$n" --classify "$largest" >/dev/null
+      record wordsKb "$n" "$r" "$peakKb"
     done
   done
 fi

@@ -117,7 +117,7 @@ END {
   printf "  4 copies: peak %.1f MB for a %.2f MB file; limit 3 x file + 8 MB = %.1f MB: %s\n",
     x, dictMB, 3 * dictMB + 8, x <= 3 * dictMB + 8 ? "met" : "NOT MET"
 
-  print "\nOne --read D --classify M against dictionaries of made-up words:"
+  print "\nOne --read D --classify M of the largest test message against dictionaries of made-up words:"
   for (n = 100000; n <= 4000000; n *= (n == 1000000 ? 4 : 10)) {
     mb = byRound["wordsBytes", n, 0] / 1048576
     x = med("wordsKb", n) / 1024
