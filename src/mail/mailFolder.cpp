@@ -254,6 +254,14 @@ void mailFolder::captureHeaderFields(const std::string& line) {
         if (end == std::string::npos) {
           end = line.size();
         }
+      } else {
+        // An unquoted boundary is a token: it cannot hold a blank or ';', and
+        // further arguments often follow it ("boundary=abc; type=x").
+        end = start;
+        while (end < line.size() && line[end] != ';' &&
+               !isWhiteSpace(line[end])) {
+          end++;
+        }
       }
       partBoundary = line.substr(start, end - start);
       mimeActive = true;

@@ -286,3 +286,26 @@ TEST(mailFolder, malformedMimeFieldsAreReadUndecodedOrSkipped) {
 
 }  // namespace
 }  // namespace chaffsift
+
+namespace chaffsift {
+namespace {
+
+// "aW5uZXI=" is Base64 for "inner". An unquoted boundary ends where the next
+// argument begins, so its parts are found and decoded.
+TEST(mailFolder, unquotedBoundaryEndsAtSemicolonOrBlank) {
+  for (const char* type : {"multipart/mixed; boundary=b; type=x",
+                           "multipart/mixed; boundary=b (comment)",
+                           "multipart/mixed; boundary=b"}) {
+    SCOPED_TRACE(type);
+    mimeReader reader(std::string("From a\nContent-Type: ") + type +
+                      "\n\n--b\nContent-Transfer-Encoding: base64\n\n"
+                      "aW5uZXI=\n--b--\n");
+    EXPECT_EQ(reader.lines(),
+              std::string("From a\nContent-Type: ") + type +
+                  "\n\n--b\nContent-Transfer-Encoding: base64\n\ninner\n"
+                  "--b--\n");
+  }
+}
+
+}  // namespace
+}  // namespace chaffsift
