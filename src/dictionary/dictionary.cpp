@@ -182,8 +182,8 @@ void dictionary::add(const dictionaryWord& w,
 
 void dictionary::include(const dictionaryWord& w) {
   unpack();
-  // A sorted file read into an empty dictionary comes here in order: append
-  // without a lookup.
+  // A word after every other one (a sorted file read on top of an empty
+  // or smaller dictionary) is appended without a lookup.
   if (inOrder == words.size() &&
       (words.empty() || words.back().text < w.text)) {
     insertNew(w);
