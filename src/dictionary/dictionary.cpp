@@ -182,8 +182,8 @@ void dictionary::add(const dictionaryWord& w,
 
 void dictionary::include(const dictionaryWord& w) {
   unpack();
-  // A word after every other one (a sorted file read on top of an empty
-  // or smaller dictionary) is appended without a lookup.
+  // A word that follows every stored one (as the words of a sorted file
+  // do) is appended without a lookup.
   if (inOrder == words.size() &&
       (words.empty() || words.back().text < w.text)) {
     insertNew(w);
