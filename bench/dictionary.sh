@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Benchmark of the binary dictionary file: builds chaffsift in release mode,
+# Benchmark of the binary dictionary file: builds chaffsift as the project does,
 # makes a dictionary of 1,000,000 words (the same bytes on every run), and
 # prints, measured in this run:
 #   time of --read D / time of cat D            (target: at most 10)
@@ -16,7 +16,7 @@ if [ ! -x /usr/bin/time ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq time
 fi
 
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCHAFFSIFT_TESTS=OFF >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHAFFSIFT_TESTS=OFF >/dev/null
 cmake --build build-bench -j2 --target chaffsift >/dev/null
 cs=build-bench/chaffsift
 work=build-bench/dictionaryBench

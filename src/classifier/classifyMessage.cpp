@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <iostream>
-#include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "cli/settings.h"
 #include "mail/mailFolder.h"
@@ -39,6 +42,49 @@ std::string formatted(double value, int digits) {
   return os.str();
 }
 
+// Every distinct token the parser delivers, in the order first met. An
+// open-addressing set over the list: the high half of the hash and the
+// place in the list plus one, 0 for a free slot.
+std::vector<std::string> distinctTokens(tokenParser& parser) {
+  std::vector<std::string> texts;
+  std::vector<std::uint64_t> slots(1024, 0);
+  const auto place = [&slots](std::uint64_t hash, std::size_t index) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = static_cast<std::size_t>(hash) & mask;
+    while (slots[i] != 0) {
+      i = (i + 1) & mask;
+    }
+    slots[i] = ((hash >> 32) << 32) | (index + 1);
+  };
+  dictionaryWord word;
+  while (parser.nextToken(word)) {
+    const std::uint64_t hash = std::hash<std::string>{}(word.text);
+    const std::size_t mask = slots.size() - 1;
+    bool seen = false;
+    for (std::size_t i = static_cast<std::size_t>(hash) & mask; slots[i] != 0;
+         i = (i + 1) & mask) {
+      if ((slots[i] >> 32) == (hash >> 32) &&
+          texts[(slots[i] & 0xFFFFFFFF) - 1] == word.text) {
+        seen = true;
+        break;
+      }
+    }
+    if (seen) {
+      continue;
+    }
+    texts.push_back(std::move(word.text));
+    if (2 * texts.size() > slots.size()) {
+      slots.assign(2 * slots.size(), 0);
+      for (std::size_t k = 0; k < texts.size(); k++) {
+        place(std::hash<std::string>{}(texts[k]), k);
+      }
+    } else {
+      place(hash, texts.size() - 1);
+    }
+  }
+  return texts;
+}
+
 }  // namespace
 
 classifyMessage::classifyMessage(mailFolder& inputFolder,
@@ -64,20 +110,33 @@ unsigned classifyMessage::chosenCount(const ranking& ranked) const {
 }
 
 double classifyMessage::classifyThis() {
-  dictionaryWord word;
   if (!transcriptFilename.empty()) {
     folder.tlist = &messageTranscript;
   }
-  std::set<std::string> distinct;
-  while (parser.nextToken(word)) {
-    distinct.insert(word.text);
-  }
+  const std::vector<std::string> distinct = distinctTokens(parser);
 
-  ranking ranked;
+  struct rated {
+    double significance;
+    double probability;
+    const std::string* text;
+  };
+  std::vector<rated> ranked;
+  ranked.reserve(distinct.size());
   for (const std::string& text : distinct) {
-    ranked.emplace(std::fabs(rate(text) - 0.5), text);
+    const double p = rate(text);
+    ranked.push_back({std::fabs(p - 0.5), p, &text});
   }
-  const unsigned n = chosenCount(ranked);
+  // Most significant first; of equal ones the greater text first, as a walk
+  // back from the end of a ranking filled in ascending text order meets them.
+  const auto first = [](const rated& a, const rated& b) {
+    if (a.significance != b.significance) {
+      return a.significance > b.significance;
+    }
+    return *a.text > *b.text;
+  };
+  const unsigned n = static_cast<unsigned>(
+      std::min<std::size_t>(significantWordCount, ranked.size()));
+  std::partial_sort(ranked.begin(), ranked.begin() + n, ranked.end(), first);
 
   if (verbose) {
     std::cerr << "Rank   Probability   Token\n";
@@ -85,11 +144,11 @@ double classifyMessage::classifyThis() {
   double probP = 1;
   double probQ = 1;
   unsigned r = 1;
-  for (auto it = ranked.rbegin(); r <= n; ++it, r++) {
-    const double p = rate(it->second);
+  for (auto it = ranked.begin(); r <= n; ++it, r++) {
+    const double p = it->probability;
     if (verbose) {
       std::cerr << std::setw(3) << r << "      " << std::setprecision(5)
-                << std::setw(9) << p << "  " << it->second << '\n';
+                << std::setw(9) << p << "  " << *it->text << '\n';
     }
     probP *= p;
     probQ *= 1 - p;
@@ -99,11 +158,19 @@ double classifyMessage::classifyThis() {
     std::cerr << "ProbP = " << probP << ", ProbQ = " << probQ << '\n';
   }
 
+  if (!parser.saveDiagnostics && transcriptFilename.empty()) {
+    return result;
+  }
+  std::sort(ranked.begin(), ranked.end(), first);
+  ranking byRank;
+  for (auto it = ranked.rbegin(); it != ranked.rend(); ++it) {
+    byRank.emplace_hint(byRank.end(), it->significance, *it->text);
+  }
   if (parser.saveDiagnostics) {
-    writeDiagnosticsFile(result, ranked);
+    writeDiagnosticsFile(result, byRank);
   }
   if (!transcriptFilename.empty()) {
-    completeTranscript(result, ranked);
+    completeTranscript(result, byRank);
   }
   return result;
 }

@@ -8,22 +8,24 @@
 #include <cstdint>
 #include <istream>
 #include <iterator>
-#include <map>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dictionary/dictionaryWord.h"
 
 namespace chaffsift {
 
-// Words are kept in a sorted vector, which reads a sorted file by appending
-// and costs little memory per word, plus a small ordered map that takes new
-// words between merges, so that adding stays logarithmic (amortised).
-// Iteration walks both in one ascending order; no text is in both.
+// Words live in one vector: an ascending run, then the words added since the
+// last walk in the order they came, found through a hash index. A binary
+// file read into an empty dictionary stays as its bytes, searched in place,
+// until something needs more than lookups. How the words are stored is not
+// part of the dictionary's value, so const operations may reorganise it.
 class dictionary {
-  using sortedWords = std::vector<dictionaryWord>;
-  using newWords = std::map<std::string, dictionaryWord>;
+  using storedWords = std::vector<dictionaryWord>;
 
  public:
   // What importFromBinaryFile found.
@@ -35,45 +37,7 @@ class dictionary {
     incompleteRecordDropped,
   };
 
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = dictionaryWord;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const dictionaryWord*;
-    using reference = const dictionaryWord&;
-
-    const_iterator() = default;
-    const_iterator(sortedWords::const_iterator sortedAt,
-                   sortedWords::const_iterator sortedEnd,
-                   newWords::const_iterator newAt,
-                   newWords::const_iterator newEnd)
-        : sorted(sortedAt),
-          sortedLast(sortedEnd),
-          added(newAt),
-          addedLast(newEnd) {}
-    reference operator*() const {
-      return fromSorted() ? *sorted : added->second;
-    }
-    pointer operator->() const { return &**this; }
-    const_iterator& operator++();
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++*this;
-      return before;
-    }
-    bool operator==(const const_iterator& other) const {
-      return sorted == other.sorted && added == other.added;
-    }
-
-   private:
-    bool fromSorted() const {
-      return added == addedLast ||
-             (sorted != sortedLast && sorted->text < added->first);
-    }
-    sortedWords::const_iterator sorted, sortedLast;
-    newWords::const_iterator added, addedLast;
-  };
+  using const_iterator = storedWords::const_iterator;
 
   // Counts one occurrence of w.text under cat, inserting w as it stands
   // when the text is new.
@@ -108,28 +72,63 @@ class dictionary {
   // The counts of the histogram: probabilities p >= 0 in bin floor(p*nBins).
   std::vector<unsigned> probabilityHistogram(unsigned nBins) const;
 
-  // The word with this text, or null. Valid until the dictionary changes.
+  // The word with this text, or null. Valid until the dictionary changes
+  // or is walked.
   const dictionaryWord* find(const std::string& text) const;
-  std::size_t size() const { return sorted.size() + added.size(); }
+  std::size_t size() const;
   bool empty() const { return size() == 0; }
   void clear();
-  const_iterator begin() const {
-    return const_iterator(sorted.begin(), sorted.end(), added.begin(),
-                          added.end());
-  }
-  const_iterator end() const {
-    return const_iterator(sorted.end(), sorted.end(), added.end(), added.end());
-  }
+  // Walking puts every word in ascending order first.
+  const_iterator begin() const;
+  const_iterator end() const;
 
  private:
   dictionaryWord* findStored(const std::string& text);
-  // Inserts a word known to be absent.
+  // Position of the word in words, or npos; needs the index or no new words.
+  std::size_t locate(std::string_view text) const;
+  // Appends a word known to be absent.
   void insertNew(const dictionaryWord& w);
-  // Moves the new words into the sorted vector.
-  void settle();
+  // Builds the hash index over every word in words.
+  void buildIndex() const;
+  void indexWord(std::size_t position, std::uint64_t hash) const;
+  void placeInIndex(std::size_t position, std::uint64_t hash) const;
+  // Finds the records of a freshly read image; unpacks one out of order.
+  binaryImport indexImage();
+  // Turns a file image into words.
+  void unpack() const;
+  // Unpacks and puts the new words in order among the others.
+  void settle() const;
+  std::string_view imageText(std::size_t offset) const;
+  // Offset of the record with this text, or npos.
+  std::size_t imageLocate(std::string_view text) const;
+  // Indexes the image's records in slots, by offset.
+  void buildImageIndex() const;
 
-  sortedWords sorted;
-  newWords added;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  // words[0, inOrder) ascend; the rest are new, in the order added.
+  mutable storedWords words;
+  mutable std::size_t inOrder = 0;
+  // Open addressing over words: 0 is free, else the high half of the text's
+  // hash and the position plus one. Empty when not needed (no new words).
+  // While there is an image, over its records by offset, once lookups
+  // have been many.
+  mutable std::vector<std::uint64_t> slots;
+  // Binary records after the counts record, ascending, on large pages: a
+  // file read for one classification costs a few page faults, not one per
+  // 4 KiB. Only while words is empty; imageSize covers the whole records.
+  struct releaseLargeBlock {
+    void operator()(char* block) const;
+  };
+  mutable std::unique_ptr<char[], releaseLargeBlock> image;
+  mutable std::size_t imageSize = 0;
+  mutable std::size_t imageCount = 0;
+  mutable std::size_t imageLookups = 0;
+  // Where every imageStride-th record starts.
+  static constexpr std::size_t imageStride = 32;
+  mutable std::vector<std::uint32_t> imageBlocks;
+  // The image's words that lookups have asked for, by offset.
+  mutable std::unordered_map<std::uint32_t, dictionaryWord> imageWords;
 };
 
 extern dictionary dict;

@@ -497,27 +497,31 @@ void mailFolder::stringCanonicalise(std::string& s) {
 }
 
 bool mailFolder::compareHeaderField(const std::string& line,
-                                    const std::string& fieldName,
+                                    std::string_view fieldName,
                                     std::string& value) {
   const std::size_t n = fieldName.size();
-  if (line.size() <= n) {
+  if (line.size() <= n || line[n] != ':') {
     return false;
   }
-  std::string canonical = line;
-  stringCanonicalise(canonical);
-  if (canonical.compare(0, n, fieldName) != 0 || canonical[n] != ':') {
-    return false;
+  // Most header lines are some other field: compare the name before
+  // lowering anything else.
+  for (std::size_t i = 0; i < n; i++) {
+    const unsigned char u = static_cast<unsigned char>(line[i]);
+    if (static_cast<char>(isoupper(u) ? u + 0x20 : u) != fieldName[i]) {
+      return false;
+    }
   }
+  // Lowering leaves white space and ';' as they are.
   std::size_t start = n + 1;
-  while (start < canonical.size() && isWhiteSpace(canonical[start])) {
+  while (start < line.size() && isWhiteSpace(line[start])) {
     start++;
   }
   std::size_t end = start;
-  while (end < canonical.size() && !isWhiteSpace(canonical[end]) &&
-         canonical[end] != ';') {
+  while (end < line.size() && !isWhiteSpace(line[end]) && line[end] != ';') {
     end++;
   }
-  value = canonical.substr(start, end - start);
+  value.assign(line, start, end - start);
+  stringCanonicalise(value);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stack>
 #include <string>
+#include <string_view>
 
 #include "application/flashTextExtractor.h"
 #include "charset/Big5_MBCSdecoder.h"
@@ -55,7 +56,7 @@ class mailFolder {
   // case) in any case, stores the first word of the value, lower-cased.
   // value is untouched when the field does not match.
   static bool compareHeaderField(const std::string& line,
-                                 const std::string& fieldName,
+                                 std::string_view fieldName,
                                  std::string& value);
   // Finds the first "argumentName=" (given in lower case) and stores its
   // value, quoted or not, with its case kept. False for an unterminated

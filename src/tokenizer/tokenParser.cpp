@@ -37,6 +37,11 @@ tokenParser::tokenParser(mailFolder* folder, tokenDefinition* textDefinition,
   assert(source != nullptr);
   assert(td != nullptr);
   assert(btd != nullptr);
+  // Every ISO 8859-1 capital is its small letter less 0x20.
+  for (unsigned c = 0; c < numTokenChars; c++) {
+    lower[c] = static_cast<char>(
+        isoupper(static_cast<unsigned char>(c)) ? c + 0x20 : c);
+  }
   td->setLengthLimits(minTokenLength, maxTokenLength);
   btd->setLengthLimits(streamMinTokenLength, streamMaxTokenLength);
   if (!pDiagFilename.empty()) {
@@ -133,9 +138,22 @@ bool tokenParser::scanLine() {
       readLine();
       return false;
     }
-    const unsigned char c = static_cast<unsigned char>(line[pos]);
-    if (!inComment && td->isTokenChar(c)) {
-      break;
+    if (!inComment) {
+      // Outside a comment only a '<' can change the HTML state: any other
+      // byte that is not a token byte is passed over at once.
+      while (pos < line.size()) {
+        const unsigned char c = static_cast<unsigned char>(line[pos]);
+        if (td->isTokenChar(c) || c == '<') {
+          break;
+        }
+        pos++;
+      }
+      if (pos >= line.size()) {
+        continue;
+      }
+      if (td->isTokenChar(static_cast<unsigned char>(line[pos]))) {
+        break;
+      }
     }
     skipByte();
   }
@@ -151,9 +169,16 @@ bool tokenParser::scanLine() {
   while (pos < line.size()) {
     const unsigned char c = static_cast<unsigned char>(line[pos]);
     if (!inComment && td->isTokenChar(c)) {
-      token.push_back(static_cast<char>(c));
-      numericCount += td->isNumericChar(c) ? 1 : 0;
-      pos++;
+      // The whole run of token bytes at once.
+      std::size_t end = pos;
+      do {
+        numericCount +=
+            td->isNumericChar(static_cast<unsigned char>(line[end])) ? 1 : 0;
+        end++;
+      } while (end < line.size() &&
+               td->isTokenChar(static_cast<unsigned char>(line[end])));
+      token.append(line, pos, end - pos);
+      pos = end;
     } else if (inHTML && !inComment && line.compare(pos, 4, "<!--") == 0) {
       // A comment inside a word joins its two halves.
       inComment = true;
@@ -229,9 +254,9 @@ void tokenParser::readLine() {
 }
 
 void tokenParser::deliver(dictionaryWord& w) {
-  w.text = token;
-  for (char& c : w.text) {
-    c = dictionaryWord::to_iso_lower(c);
+  w.text.resize(token.size());
+  for (std::size_t i = 0; i < token.size(); i++) {
+    w.text[i] = lower[static_cast<unsigned char>(token[i])];
   }
   w.occurrences[dictionaryWord::Mail] = 0;
   w.occurrences[dictionaryWord::Junk] = 0;

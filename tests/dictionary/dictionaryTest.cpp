@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -277,6 +278,127 @@ TEST_F(dictionaryTest, wordsStayInByteOrderWhateverTheOrderOfArrival) {
   }
   EXPECT_EQ(d.find("zzz"), nullptr);
   EXPECT_EQ(d.find(""), nullptr);
+}
+
+TEST_F(dictionaryTest, mixedAddsLookupsWalksAndReadsAgreeWithAPlainMap) {
+  // New words are found before and after they are put in order, and a
+  // file read into a dictionary that has words merges as include does.
+  dictionary d;
+  std::map<std::string, std::uint32_t> want;
+  std::mt19937 random(99);
+  const auto someText = [&random] {
+    std::string text;
+    const int length = 1 + static_cast<int>(random() % 4);
+    for (int k = 0; k < length; k++) {
+      text += static_cast<char>('a' + random() % 5);
+    }
+    return text;
+  };
+  for (int round = 0; round < 4; round++) {
+    for (int i = 0; i < 3000; i++) {
+      const std::string text = someText();
+      d.add(dictionaryWord(text), dictionaryWord::Junk);
+      want[text]++;
+      const dictionaryWord* found = d.find(text);
+      ASSERT_NE(found, nullptr) << text;
+      ASSERT_EQ(found->occurrences[dictionaryWord::Junk], want[text]);
+    }
+    const std::string probe = someText() + "z";
+    EXPECT_EQ(d.find(probe), nullptr) << probe;
+    if (round == 2) {
+      // Every count doubles through a file read on top.
+      const std::string bytes = binary(d);
+      ASSERT_EQ(readBinary(d, bytes), dictionary::importComplete);
+      for (auto& entry : want) {
+        entry.second *= 2;
+      }
+    }
+    std::ostringstream expected;
+    for (const auto& [text, junk] : want) {
+      expected << text << " 0 " << junk << " -1\n";
+    }
+    ASSERT_EQ(contents(d), expected.str()) << "round " << round;
+  }
+}
+
+TEST_F(dictionaryTest, aFileReadIntoAnEmptyDictionaryAnswersLookupsAsWords) {
+  dictionary source;
+  setCounts(3, 2);
+  source.include(dictionaryWord("alpha", 1, 2, 0.25));
+  source.include(dictionaryWord("beta", 3, 4, 0.5));
+  source.include(dictionaryWord("gamma", 5, 6, 0.75));
+  const std::string bytes = binary(source);
+
+  dictionary d;
+  ASSERT_EQ(readBinary(d, bytes), dictionary::importComplete);
+  EXPECT_EQ(d.size(), 3u);
+  const dictionaryWord* beta = d.find("beta");
+  ASSERT_NE(beta, nullptr);
+  EXPECT_EQ(beta->occurrences[dictionaryWord::Mail], 3u);
+  EXPECT_EQ(beta->junkProbability, 0.5);
+  EXPECT_EQ(d.find("beta"), beta) << "the same word on every lookup";
+  for (const char* absent : {"", "alph", "alphaa", "b", "delta", "zzz"}) {
+    EXPECT_EQ(d.find(absent), nullptr) << absent;
+  }
+  // A change after lookups starts from every word of the file.
+  d.add(dictionaryWord("beta"), dictionaryWord::Junk);
+  d.add(dictionaryWord("aardvark"), dictionaryWord::Mail);
+  EXPECT_EQ(contents(d),
+            "aardvark 1 0 -1\nalpha 1 2 0.25\nbeta 3 5 0.5\n"
+            "gamma 5 6 0.75\n");
+}
+
+TEST_F(dictionaryTest, lookupsInAReadFileFindEveryWordBeforeAndAfterIndexing) {
+  // Enough words that the first lookups search the file's blocks and the
+  // later ones go through the index that many lookups pay for.
+  dictionary source;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 1000; i++) {
+    texts.push_back("w" + std::to_string(i * 7));
+    source.include(dictionaryWord(texts.back(), 1, static_cast<unsigned>(i)));
+  }
+  const std::string bytes = binary(source);
+  dictionary d;
+  ASSERT_EQ(readBinary(d, bytes), dictionary::importComplete);
+  for (int pass = 0; pass < 2; pass++) {
+    SCOPED_TRACE(pass);
+    for (int i = 0; i < 1000; i++) {
+      const dictionaryWord* found = d.find(texts[i]);
+      ASSERT_NE(found, nullptr) << texts[i];
+      EXPECT_EQ(found->occurrences[dictionaryWord::Junk],
+                static_cast<unsigned>(i));
+      EXPECT_EQ(d.find("w" + std::to_string(i * 7 + 1)), nullptr);
+    }
+    EXPECT_EQ(d.find("w"), nullptr);
+    EXPECT_EQ(d.find("x"), nullptr);
+    EXPECT_EQ(d.find("a"), nullptr);
+  }
+}
+
+TEST_F(dictionaryTest, aFileOutOfOrderMergesLikeIncludedWords) {
+  // Hand-made: "b", then "a", then "b" again; the repeat adds its counters
+  // and the first probability stays, as for any word read twice.
+  const auto record = [](const std::string& text, char mail, char junk,
+                         const std::string& probability) {
+    return std::string(1, static_cast<char>(text.size())) + text +
+           std::string(3, '\0') + mail + std::string(3, '\0') + junk +
+           probability;
+  };
+  const std::string half("\x3F\xE0\0\0\0\0\0\0", 8);
+  const std::string quarter("\x3F\xD0\0\0\0\0\0\0", 8);
+  dictionary empty;
+  const std::string bytes = binary(empty) + record("b", 1, 2, half) +
+                            record("a", 3, 4, quarter) +
+                            record("b", 5, 6, quarter);
+  dictionary d;
+  ASSERT_EQ(readBinary(d, bytes), dictionary::importComplete);
+  EXPECT_EQ(contents(d), "a 3 4 0.25\nb 6 8 0.5\n");
+
+  // Cut inside the last record: the complete ones are merged.
+  dictionary cut;
+  EXPECT_EQ(readBinary(cut, bytes.substr(0, bytes.size() - 3)),
+            dictionary::incompleteRecordDropped);
+  EXPECT_EQ(contents(cut), "a 3 4 0.25\nb 1 2 0.5\n");
 }
 
 TEST_F(dictionaryTest, purgeRemovesExactlyTheUnknownWords) {

@@ -86,6 +86,8 @@ TEST(tokenParser, htmlCommentsRemovedOnlyAfterStartTag) {
       {"<html\n<!-- x -->\n", "html x", "start tag needs > or a blank"},
       {"<html>x</HTML> <!-- y -->\n", "html x html y",
        "end tag leaves HTML mode"},
+      {"x ,. <<HTML> y<!-- z -->w\n", "x html yw",
+       "separators and a doubled '<' before the start tag"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
