@@ -83,7 +83,10 @@ for t in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10
     -print_final_stats=1 -artifact_prefix="$findings/")
   case $t in
-    trainFolder | classifyMessage | encodedWords)
+    trainFolder | classifyMessage)
+      # Longer inputs than the seeds need only slow the search down.
+      options+=(-dict=fuzz/mail.dict -max_len=8192) ;;
+    encodedWords)
       options+=(-dict=fuzz/mail.dict) ;;
   esac
   # shellcheck disable=SC2046
