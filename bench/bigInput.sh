@@ -96,6 +96,38 @@ base64Part() {
   printf -- '--XyZ--\n'
 }
 
+# One message with a binary attachment of $1 MB (Base64), scanned byte by
+# byte for words.
+binaryPart() {
+  printf '%s\nSubject: binary\nMIME-Version: 1.0\n' "$separator"
+  printf 'Content-Type: application/octet-stream\n'
+  printf 'Content-Transfer-Encoding: base64\n\n'
+  awk -v mb="$1" 'BEGIN {
+    srand(5)
+    for (n = 0; n < mb * 750000 / 16; n++) {
+      printf "%c%c%c%c%c%c%c%cwords%d\n", int(rand() * 256) % 255 + 1,
+        int(rand() * 256) % 255 + 1, 1, 2, 3, 4, 5, 6, n % 5000
+    }
+  }' | base64 -w 76
+}
+
+# Base64 text of $1 MB on one line, no line breaks.
+base64OneLine() {
+  printf '%s\nSubject: one line\nMIME-Version: 1.0\n' "$separator"
+  printf 'Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\n'
+  awk -v mb="$1" 'BEGIN {
+    for (n = 0; n < mb * 750000 / 8; n++) printf "word%03d ", n % 1000
+  }' | base64 -w 0
+  printf '\n'
+}
+
+# A message header field folded over $1 continuation lines.
+foldedHeader() {
+  printf '%s\nSubject: folded\nX-Long: start\n' "$separator"
+  awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf " fold%d\n", i % 1000 }'
+  printf '\nbody\n'
+}
+
 # Peak resident memory in MB and seconds of one run; the status must be one
 # the option allows.
 measure() {
@@ -121,6 +153,9 @@ cases=(
   "multipart nest 10000 deep|nest 10000"
   "Base64 part of 1 MB|base64Part 1"
   "Base64 part of 50 MB|base64Part 50"
+  "Base64 part of 50 MB on one line|base64OneLine 50"
+  "binary attachment of 50 MB|binaryPart 50"
+  "header folded over 1000000 lines|foldedHeader 1000000"
 )
 echo "$(basename "$cs") in $build: peak resident memory per run"
 for c in "${cases[@]}"; do
