@@ -22,10 +22,15 @@ constexpr double lowestRating = 0.01;
 constexpr double highestRating = 0.99;
 
 // The place of the first empty line, the end of the first message header,
-// or the end of the list.
+// or the end of the list. Lines are recorded raw, so the empty line of a
+// message with CR LF line ends holds a carriage return: a line of nothing but
+// white space ends the header here as it does for the reader.
 std::list<std::string>::iterator headerEnd(std::list<std::string>& lines) {
-  return std::find_if(lines.begin(), lines.end(),
-                      [](const std::string& s) { return s.empty(); });
+  return std::find_if(lines.begin(), lines.end(), [](const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) {
+      return c == ' ' || (c >= '\t' && c <= '\r');
+    });
+  });
 }
 
 std::string formatted(double value, int digits) {

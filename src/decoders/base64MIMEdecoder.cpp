@@ -1,5 +1,6 @@
 #include "decoders/base64MIMEdecoder.h"
 
+#include <sstream>
 #include <string>
 
 namespace chaffsift {
@@ -19,6 +20,18 @@ void base64MIMEdecoder::initialiseDecodingTable() {
 void base64MIMEdecoder::startPart() {
   decodedCount = 0;
   decodedNext = 0;
+}
+
+std::string base64MIMEdecoder::decodeEscapedText(const std::string& text,
+                                                 mailFolder* mf) {
+  std::istringstream in(text);
+  base64MIMEdecoder decoder;
+  decoder.set(&in, mf, "", nullptr);
+  std::string result;
+  for (int c = decoder.getDecodedChar(); c >= 0; c = decoder.getDecodedChar()) {
+    result += static_cast<char>(c);
+  }
+  return result;
 }
 
 int base64MIMEdecoder::getDecodedChar() {

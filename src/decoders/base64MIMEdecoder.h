@@ -19,6 +19,9 @@ class base64MIMEdecoder : public MIMEdecoder {
   // Fills decodingTable: each Base64 character's value, '=' as 0, and
   // notBase64 for every other byte.
   void initialiseDecodingTable();
+  // The bytes of the B text of an encoded word in a header line. Errors are
+  // reported through mf, which must not be null, as for a Base64 part.
+  static std::string decodeEscapedText(const std::string& text, mailFolder* mf);
 
  protected:
   void startPart() override;

@@ -1,6 +1,9 @@
 #include "decoders/quotedPrintableMIMEdecoder.h"
 
+#include <iostream>
 #include <string>
+
+#include "cli/settings.h"
 
 namespace chaffsift {
 
@@ -44,6 +47,39 @@ int quotedPrintableMIMEdecoder::hex_to_nybble(int c) {
     return c - 'a' + 10;
   }
   return -1;
+}
+
+std::string quotedPrintableMIMEdecoder::decodeEscapedText(
+    const std::string& text, mailFolder* /*mf*/) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); i++) {
+    if (text[i] != '=') {
+      result += text[i];
+      continue;
+    }
+    if (text.size() - i < 3) {
+      if (verbose) {
+        std::cerr << "decodeEscapedText: escape too near end of string: "
+                  << text << '\n';
+      }
+      result += '=';
+      continue;
+    }
+    const int high = hex_to_nybble(static_cast<unsigned char>(text[i + 1]));
+    const int low = hex_to_nybble(static_cast<unsigned char>(text[i + 2]));
+    if (high >= 0 && low >= 0) {
+      result += static_cast<char>(high * 16 + low);
+      i += 2;
+      continue;
+    }
+    if (verbose) {
+      std::cerr << "decodeEscapedText: invalid escape sequence \""
+                << text.substr(i, 3) << "\"\n";
+    }
+    result += '=';
+  }
+  return result;
 }
 
 int quotedPrintableMIMEdecoder::getDecodedChar() {

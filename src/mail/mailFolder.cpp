@@ -8,6 +8,7 @@
 #include "cli/fatalError.h"
 #include "cli/settings.h"
 #include "decoders/MIMEdecoder.h"
+#include "decoders/encodedWords.h"
 #include "tokenizer/tokenDefinition.h"
 
 namespace chaffsift {
@@ -37,10 +38,24 @@ bool isMessageSeparator(const std::string& line) {
 
 const char* const cannotOpenFolder = "Cannot open mail folder file";
 
+// The decoder marker of the diagnostics file, and the media types that the
+// Flash extractor reads.
+const char* const decoderMarker = "X-Chaffsift-Decoder: ";
+
+bool isFlashType(const std::string& type) {
+  return type == "application/x-shockwave-flash" ||
+         type == "image/vnd.rn-realflash";
+}
+
 }  // namespace
 
 mailFolder::mailFolder(const std::string& fileName,
                        dictionaryWord::mailCategory folderCategory) {
+  // Body text in these sets makes one token per character; Korean
+  // syllables join into words.
+  gb2312Interpreter.setPrefixSuffix(" ", " ");
+  big5Interpreter.setPrefixSuffix(" ", " ");
+  unicodeInterpreter.setPrefixSuffix(" ", " ");
   std::istream* stream = &std::cin;
   if (fileName != "-") {
     folderFile.open(fileName);
@@ -61,6 +76,9 @@ mailFolder::mailFolder(const std::string& fileName,
 
 mailFolder::mailFolder(std::istream* stream,
                        dictionaryWord::mailCategory folderCategory) {
+  gb2312Interpreter.setPrefixSuffix(" ", " ");
+  big5Interpreter.setPrefixSuffix(" ", " ");
+  unicodeInterpreter.setPrefixSuffix(" ", " ");
   set(stream, folderCategory);
 }
 
@@ -79,6 +97,7 @@ void mailFolder::set(std::istream* stream,
   mimeBoundary.clear();
   mimeContentTransferEncoding.clear();
   mdp = nullptr;
+  interpreter = nullptr;
   applicationParser = nullptr;
   byteStreamMode = false;
   headerContentType.clear();
@@ -130,7 +149,20 @@ bool mailFolder::nextLine(std::string& line) {
           reportParserDiagnostic("Spoofed header rejected: " + line);
           continue;
         }
+        if (inHeader) {
+          captureHeaderFields(line);
+          decodeEncodedWords(line, this);
+        }
       }
+      if (mimeActive && inPartHeader) {
+        capturePartHeaderFields(line);
+      }
+    }
+    if (mdp == nullptr && mimeActive && !inHeader) {
+      checkPartBoundary(line);
+    }
+    if (interpreter != nullptr && !inHeader && !inPartHeader) {
+      line = interpreter->decodeLine(line);
     }
     return true;
   }
@@ -144,6 +176,7 @@ void mailFolder::startMessage() {
   headerContentType.clear();
   headerCharset.clear();
   headerTransferEncoding.clear();
+  headerHasContentType = false;
   while (!boundaryStack.empty()) {
     reportParserDiagnostic("Orphaned part boundary on stack: \"" +
                            boundaryStack.top() + "\"");
@@ -152,13 +185,20 @@ void mailFolder::startMessage() {
   if (applicationParser != nullptr) {
     applicationParser->close();
   }
+  // An active decoder is abandoned where it stands; it is attached afresh
+  // when a later part needs it.
+  clearPartFields();
+}
+
+void mailFolder::clearPartFields() {
   mimeContentType.clear();
   mimeContentTypeCharset.clear();
   mimeBoundary.clear();
   mimeContentTransferEncoding.clear();
-  // An active decoder is abandoned where it stands; it is attached afresh
-  // when a later part needs it.
+  partHasContentType = false;
+  partHeaderAtBoundary = false;
   mdp = nullptr;
+  interpreter = nullptr;
   applicationParser = nullptr;
   byteStreamMode = false;
 }
@@ -168,6 +208,11 @@ void mailFolder::endPart(std::string& line, bool& endedAtEndOfInput) {
   if (applicationParser != nullptr) {
     applicationParser->close();
     applicationParser = nullptr;
+    // An animation may end before its part does: the rest of the part is
+    // passed over, as the sink decoder does, so that the part ends at its
+    // own boundary line.
+    while (mdp->getNextEncodedLine()) {
+    }
   }
   line = mdp->getTerminatorSentinel();
   endedAtEndOfInput = mdp->isEndOfFile();
@@ -177,12 +222,7 @@ void mailFolder::endPart(std::string& line, bool& endedAtEndOfInput) {
                            " lines decoded.");
     reportParserDiagnostic("End sentinel: " + line);
   }
-  mimeContentType.clear();
-  mimeContentTypeCharset.clear();
-  mimeBoundary.clear();
-  mimeContentTransferEncoding.clear();
-  mdp = nullptr;
-  byteStreamMode = false;
+  clearPartFields();
   // After an ordinary boundary line a part header follows; the closing line
   // ends the multipart and returns to the enclosing one, if any.
   inPartHeader = !line.starts_with("--" + partBoundary + "--");
@@ -192,11 +232,212 @@ void mailFolder::endPart(std::string& line, bool& endedAtEndOfInput) {
   }
 }
 
+void mailFolder::captureHeaderFields(const std::string& line) {
+  std::string value;
+  if (!compareHeaderField(line, "content-type", value)) {
+    if (compareHeaderField(line, "content-transfer-encoding", value)) {
+      headerTransferEncoding = value;
+    }
+    return;
+  }
+  std::string canonical = line;
+  stringCanonicalise(canonical);
+  const std::size_t multipart = canonical.find("multipart/", 13);
+  if (multipart != std::string::npos) {
+    const std::size_t found = canonical.find("boundary=", multipart + 10);
+    if (found != std::string::npos) {
+      std::size_t start = found + 9;
+      std::size_t end = line.size();
+      if (start < line.size() && line[start] == '"') {
+        start++;
+        end = line.find('"', start);
+        if (end == std::string::npos) {
+          end = line.size();
+        }
+      } else {
+        // An unquoted boundary is a token: it cannot hold a blank or ';', and
+        // further arguments often follow it ("boundary=abc; type=x").
+        end = start;
+        while (end < line.size() && line[end] != ';' &&
+               !isWhiteSpace(line[end])) {
+          end++;
+        }
+      }
+      partBoundary = line.substr(start, end - start);
+      mimeActive = true;
+      if (annotationSet('d')) {
+        reportParserDiagnostic("Multi-part boundary: \"" + partBoundary + "\"");
+      }
+    }
+  }
+  std::string charset;
+  if (parseHeaderArgument(line, "charset", charset)) {
+    stringCanonicalise(charset);
+    headerCharset = charset;
+  }
+  headerContentType = value;
+  headerHasContentType = true;
+}
+
+void mailFolder::capturePartHeaderFields(const std::string& line) {
+  std::string value;
+  if (compareHeaderField(line, "content-type", value)) {
+    std::string argument;
+    if (parseHeaderArgument(line, "charset", argument)) {
+      stringCanonicalise(argument);
+      mimeContentTypeCharset = argument;
+    }
+    if (parseHeaderArgument(line, "boundary", argument)) {
+      mimeBoundary = argument;
+    }
+    mimeContentType = value;
+    partHasContentType = true;
+  }
+  if (compareHeaderField(line, "content-transfer-encoding", value)) {
+    mimeContentTransferEncoding = value;
+  }
+}
+
+void mailFolder::checkPartBoundary(const std::string& line) {
+  if (partBoundary.empty() || line.size() < partBoundary.size() + 2 ||
+      !line.starts_with("--") ||
+      line.compare(2, partBoundary.size(), partBoundary) != 0 ||
+      line.compare(2 + partBoundary.size(), std::string::npos, "--") == 0) {
+    return;
+  }
+  inPartHeader = true;
+  clearPartFields();
+  partHeaderAtBoundary = true;
+}
+
 void mailFolder::endHeader() {
-  // Every body is read straight from the stream until MIME parts are
-  // followed.
+  // A part without a Content-Type field is text/plain (RFC 2045, 5.2):
+  // a single-part message that names only its transfer encoding, or a
+  // body part that began at a boundary line.
+  if (inHeader && !mimeActive && !headerTransferEncoding.empty()) {
+    mimeContentType =
+        headerHasContentType ? headerContentType : std::string("text/plain");
+    mimeContentTypeCharset = headerCharset;
+    mimeContentTransferEncoding = headerTransferEncoding;
+    mimeActive = true;
+    partBoundary.clear();
+  } else if (inPartHeader && partHeaderAtBoundary && !partHasContentType) {
+    mimeContentType = "text/plain";
+  }
   inHeader = false;
   inPartHeader = false;
+  if (!mimeActive) {
+    return;
+  }
+  activatePart();
+}
+
+void mailFolder::activatePart() {
+  assert(mdp == nullptr);
+  const bool withDetails = annotationSet('d');
+  if (mimeContentType == "multipart/alternative") {
+    if (mimeBoundary.empty()) {
+      if (withDetails) {
+        reportParserDiagnostic(
+            "Boundary missing from Content-Type of multipart/alternative.");
+      }
+    } else {
+      boundaryStack.push(partBoundary);
+      partBoundary = mimeBoundary;
+    }
+  }
+  if (isFlashType(mimeContentType)) {
+    applicationParser = &flashExtractor;
+    flashExtractor.setMailFolder(this);
+    if (withDetails) {
+      reportParserDiagnostic("Activating " + flashExtractor.name() +
+                             " application file decoder.");
+    }
+  } else if (streamMinTokenLength != 0 &&
+             mimeContentType.starts_with("application/")) {
+    byteStreamMode = true;
+    if (withDetails) {
+      reportParserDiagnostic("Activating byte stream parser for \"" +
+                             mimeContentType + "\"");
+    }
+  }
+  if (withDetails) {
+    reportParserDiagnostic("");
+    reportParserDiagnostic("mimeContentType: {" + mimeContentType + "}");
+    reportParserDiagnostic("mimeContentTypeCharset: {" +
+                           mimeContentTypeCharset + "}");
+    reportParserDiagnostic("mimeContentTransferEncoding: {" +
+                           mimeContentTransferEncoding + "}");
+  }
+
+  if (mimeContentType.starts_with("video/") ||
+      (mimeContentType.starts_with("image/") && applicationParser == nullptr)) {
+    attachDecoder(sinkDecoder);
+    if (withDetails) {
+      reportParserDiagnostic("Activating MIME sink decoder with sentinel: \"" +
+                             partBoundary +
+                             "\" due to Content-Type = " + mimeContentType);
+    }
+    if (messageQueue != nullptr) {
+      messageQueue->push_back(decoderMarker + sinkDecoder.name());
+    }
+    return;
+  }
+  if (!byteStreamMode && applicationParser == nullptr &&
+      mimeContentType != "plain/txt" && !mimeContentType.starts_with("text/") &&
+      mimeContentType != "message/rfc822") {
+    return;
+  }
+
+  const std::string& charset = mimeContentTypeCharset;
+  if (charset.starts_with("gb2312")) {
+    gb2312Interpreter.setDecoder(eucDecoder);
+    interpreter = &gb2312Interpreter;
+  }
+  if (charset == "big5") {
+    big5Interpreter.setDecoder(big5Decoder);
+    interpreter = &big5Interpreter;
+  }
+  if (charset == "utf-8") {
+    unicodeInterpreter.setDecoder(utf8Decoder);
+    interpreter = &unicodeInterpreter;
+  }
+  if (charset == "euc-kr") {
+    krInterpreter.setDecoder(eucDecoder);
+    interpreter = &krInterpreter;
+  }
+
+  const std::string& encoding = mimeContentTransferEncoding;
+  bool accepted = true;
+  if (encoding.empty() || encoding.starts_with("7bit") ||
+      encoding.starts_with("8bit") || encoding == "ascii") {
+    attachDecoder(identityDecoder);
+  } else if (encoding == "base64") {
+    attachDecoder(base64Decoder);
+  } else if (encoding == "quoted-printable") {
+    attachDecoder(quotedPrintableDecoder);
+  } else {
+    attachDecoder(sinkDecoder);
+    accepted = false;
+  }
+  assert(mdp != nullptr);
+  if (withDetails) {
+    reportParserDiagnostic(std::string(accepted ? "Accepting" : "Rejecting") +
+                           " part in Content-Transfer-Encoding: " + encoding +
+                           "  (" + charset + " " + mimeContentType + ")");
+  }
+  if (messageQueue != nullptr) {
+    messageQueue->push_back(decoderMarker + mdp->name());
+  }
+  if (withDetails) {
+    reportParserDiagnostic("Activating MIME " + mdp->name() +
+                           " decoder with sentinel: " + partBoundary);
+  }
+}
+
+void mailFolder::attachDecoder(MIMEdecoder& decoder) {
+  decoder.set(input, this, partBoundary, tlist);
+  mdp = &decoder;
 }
 
 void mailFolder::joinContinuationLines(std::string& line, bool forged) {

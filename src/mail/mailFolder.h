@@ -13,12 +13,18 @@
 #include <stack>
 #include <string>
 
+#include "application/flashTextExtractor.h"
+#include "charset/Big5_MBCSdecoder.h"
+#include "charset/EUC_MBCSdecoder.h"
+#include "charset/MBCSinterpreter.h"
+#include "charset/UTF_8_Unicode_MBCSdecoder.h"
+#include "charset/Unicode_MBCSinterpreter.h"
+#include "decoders/MIMEdecoder.h"
+#include "decoders/base64MIMEdecoder.h"
+#include "decoders/quotedPrintableMIMEdecoder.h"
 #include "dictionary/dictionaryWord.h"
 
 namespace chaffsift {
-
-class MIMEdecoder;
-class applicationStringParser;
 
 class mailFolder {
  public:
@@ -93,9 +99,24 @@ class mailFolder {
   std::string mimeContentTypeCharset;
   std::string mimeBoundary;
   std::string mimeContentTransferEncoding;
-  // The active body decoder and extractor, or null; never owned here.
+  // The active body decoder, or null; points at one of the decoders below.
   MIMEdecoder* mdp = nullptr;
+  identityMIMEdecoder identityDecoder;
+  base64MIMEdecoder base64Decoder;
+  sinkMIMEdecoder sinkDecoder;
+  quotedPrintableMIMEdecoder quotedPrintableDecoder;
+  // The interpreter applied to body lines, or null; points at one below.
+  MBCSinterpreter* interpreter = nullptr;
+  EUC_MBCSdecoder eucDecoder;  // shared by the GB2312 and Korean interpreters
+  GB2312_MBCSinterpreter gb2312Interpreter;
+  Big5_MBCSdecoder big5Decoder;
+  Big5_MBCSinterpreter big5Interpreter;
+  KR_MBCSinterpreter krInterpreter;
+  UTF_8_Unicode_MBCSdecoder utf8Decoder;
+  Unicode_MBCSinterpreter unicodeInterpreter;
+  // The extractor of the current binary part, or null; never owned here.
   applicationStringParser* applicationParser = nullptr;
+  flashTextExtractor flashExtractor;
   // The current part is handed out byte by byte through nextByte.
   bool byteStreamMode = false;
 
@@ -110,12 +131,29 @@ class mailFolder {
   // part, and the reader returns to reading raw lines.
   void endPart(std::string& line, bool& endedAtEndOfInput);
   void endHeader();
+  // The media type, charset, boundary and transfer encoding of the message
+  // header, and those of a part header.
+  void captureHeaderFields(const std::string& line);
+  void capturePartHeaderFields(const std::string& line);
+  // A body line that opens a new part switches to its part header.
+  void checkPartBoundary(const std::string& line);
+  // Chooses and attaches what reads the part whose header has just ended.
+  void activatePart();
+  void attachDecoder(MIMEdecoder& decoder);
+  void clearPartFields();
   // Appends the continuation lines that follow a header line; the first
   // line that is not one waits in lookAheadLine.
   void joinContinuationLines(std::string& line, bool forged);
   static bool isForgedHeader(const std::string& line);
 
   std::ifstream folderFile;
+  // A header without a Content-Type field is that of a text/plain part;
+  // these say whether the message header or the part header had one, and
+  // whether the part header began at a boundary line (and not at the end
+  // of the input).
+  bool headerHasContentType = false;
+  bool partHasContentType = false;
+  bool partHeaderAtBoundary = false;
 };
 
 // Lines of the transcript of the message being classified.

@@ -23,3 +23,9 @@ addCliCase(pipelineTestTwice       "${trainBoth}|--annotate|wP|--transcript|t.tx
 addCliCase(pipelineTranscriptOut   "${trainBoth}|--transcript|-|--test|%F%/junkMessage.eml|--classify|%F%/junkMessage.eml"
            empty.txt 3)
 addCliCase(pipelineTranscriptLost  "--transcript|.|--pdiag|.|--test|%F%/mailMessage.eml" empty.txt 0)
+
+# The dictionary that training writes, byte for byte.
+addCliCase(pipelineTrainWrite      "${trainBoth}|--write|trained.bin"     empty.txt 0 FILES trained.bin)
+# A message with CR LF line ends: the verdict lines go into its header.
+addCliCase(pipelineCrlfTranscript  "${trainBoth}|--transcript|t.txt|--test|%F%/crlfMessage.eml"
+           empty.txt 0 FILES t.txt)
