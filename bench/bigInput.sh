@@ -128,6 +128,17 @@ foldedHeader() {
   printf '\nbody\n'
 }
 
+# A Subject line of $1 encoded words, then as many that never close.
+encodedWordLine() {
+  printf '%s\nSubject:' "$separator"
+  awk -v n="$1" 'BEGIN {
+    for (i = 0; i < n; i++) printf " =?utf-8?B?SGk=?= =?iso-8859-1?Q?w%d?=", i % 1000
+    for (i = 0; i < n; i++) printf " =?x?q?open"
+    printf "\n"
+  }'
+  printf '\nbody\n'
+}
+
 # Peak resident memory in MB and seconds of one run; the status must be one
 # the option allows.
 measure() {
@@ -156,6 +167,7 @@ cases=(
   "Base64 part of 50 MB on one line|base64OneLine 50"
   "binary attachment of 50 MB|binaryPart 50"
   "header folded over 1000000 lines|foldedHeader 1000000"
+  "header line of 1000000 encoded words|encodedWordLine 1000000"
 )
 echo "$(basename "$cs") in $build: peak resident memory per run"
 for c in "${cases[@]}"; do
