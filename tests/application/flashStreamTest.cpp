@@ -149,14 +149,14 @@ TEST(flashStream, readHeaderRejectsOtherSignatures) {
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
     settingGuard<bool> loud(verbose, true);
-    stderrCapture err;
+    cerrCapture err;
     streamFromBytes s(input);
     s.readHeader();
     EXPECT_TRUE(s.isError());
     EXPECT_FALSE(s.isOK());
     EXPECT_EQ(err.text(), "Invalid signature in Flash animation file.\n");
   }
-  stderrCapture err;
+  cerrCapture err;
   streamFromBytes quiet("CWS");
   quiet.readHeader();
   EXPECT_TRUE(quiet.isError());

@@ -71,20 +71,6 @@ class fromBytes : public Parser {
   std::size_t pos = 0;
 };
 
-// Collects what is written to standard error while it lives.
-class stderrCapture {
- public:
-  stderrCapture() : saved(std::cerr.rdbuf(captured.rdbuf())) {}
-  ~stderrCapture() { std::cerr.rdbuf(saved); }
-  stderrCapture(const stderrCapture&) = delete;
-  stderrCapture& operator=(const stderrCapture&) = delete;
-  std::string text() const { return captured.str(); }
-
- private:
-  std::ostringstream captured;
-  std::streambuf* saved;
-};
-
 // Bit fields, most significant bit first; the last byte is padded with 0.
 class bitWriter {
  public:
@@ -219,3 +205,4 @@ inline std::string frameLabel(const std::string& label) {
 }  // namespace chaffsift
 
 #endif
+#include "support/cerrCapture.h"

@@ -35,7 +35,7 @@ struct extraction {
 };
 extraction extract(const std::string& file, bool textOnly = false) {
   settingGuard<bool> loud(verbose, true);
-  stderrCapture err;
+  cerrCapture err;
   extractorFromBytes x(file);
   x.setTextOnly(textOnly);
   extraction got;
@@ -337,7 +337,7 @@ TEST(flashTextExtractor, cutOffFilesHandOutWhatWasCollected) {
 
 TEST(flashTextExtractor, closeStartsTheNextAnimationAfresh) {
   settingGuard<bool> loud(verbose, true);
-  stderrCapture err;
+  cerrCapture err;
   extractorFromBytes x(swf(sansFont + frameLabel("first")));
   EXPECT_EQ(allStrings(x), "Sans|first|");
   x.close();

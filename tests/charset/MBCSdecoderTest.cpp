@@ -14,25 +14,12 @@
 #include "charset/UTF_16_Unicode_MBCSdecoder.h"
 #include "charset/UTF_8_Unicode_MBCSdecoder.h"
 #include "cli/settings.h"
+#include "support/cerrCapture.h"
 
 namespace chaffsift {
 namespace {
 
 using namespace std::string_literals;
-
-// Collects what is written on standard error while it lives.
-class cerrCapture {
- public:
-  cerrCapture() : saved(std::cerr.rdbuf(captured.rdbuf())) {}
-  ~cerrCapture() { std::cerr.rdbuf(saved); }
-  cerrCapture(const cerrCapture&) = delete;
-  cerrCapture& operator=(const cerrCapture&) = delete;
-  std::string text() const { return captured.str(); }
-
- private:
-  std::ostringstream captured;
-  std::streambuf* saved;
-};
 
 // The codes of one line in upper-case hex up to the first -1: "B0A1 end".
 std::string decodeAll(MBCSdecoder& d, const std::string& line) {

@@ -13,6 +13,7 @@
 #include "charset/UCS_2_Unicode_MBCSdecoder.h"
 #include "charset/UTF_8_Unicode_MBCSdecoder.h"
 #include "charset/Unicode_MBCSinterpreter.h"
+#include "support/cerrCapture.h"
 
 namespace chaffsift {
 namespace {
@@ -176,8 +177,7 @@ TEST(MBCSinterpreter, damagedLinesAlwaysEnd) {
   pairings p;
   MBCSinterpreter* const all[] = {&p.gb2312,  &p.big5,         &p.kr,
                                   &p.unicode, &p.flashUnicode, &p.sjis};
-  std::ostringstream quiet;
-  std::streambuf* const saved = std::cerr.rdbuf(quiet.rdbuf());
+  const cerrCapture quiet;
   for (MBCSinterpreter* interpreter : all) {
     SCOPED_TRACE(interpreter->name());
     // Each line starts at a different offset so that errors fall apart.
@@ -186,7 +186,6 @@ TEST(MBCSinterpreter, damagedLinesAlwaysEnd) {
       EXPECT_LE(interpreter->decodeLine(piece).size(), 16 * piece.size());
     }
   }
-  std::cerr.rdbuf(saved);
 }
 
 TEST(MBCSinterpreterDeathTest, interpretingWithoutADecoderStopsTheProgram) {

@@ -13,22 +13,9 @@
 #include "cli/settings.h"
 #include "decoders/MIMEdecoder.h"
 #include "mail/mailFolder.h"
+#include "support/cerrCapture.h"
 
 namespace chaffsift {
-
-// Collects what is written on standard error while it lives.
-class cerrCapture {
- public:
-  cerrCapture() : saved(std::cerr.rdbuf(captured.rdbuf())) {}
-  ~cerrCapture() { std::cerr.rdbuf(saved); }
-  cerrCapture(const cerrCapture&) = delete;
-  cerrCapture& operator=(const cerrCapture&) = delete;
-  std::string text() const { return captured.str(); }
-
- private:
-  std::ostringstream captured;
-  std::streambuf* saved;
-};
 
 inline std::bitset<256> withLetter(char letter) {
   std::bitset<256> letters = annotations;
