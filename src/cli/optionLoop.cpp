@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,9 @@ void thresholdMessage(const char* what, double p) {
 }  // namespace
 
 void startUp() {
+  // Past a file-size limit a write must fail and be reported as a full disk
+  // is, not kill the run and leave its temporary file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   messageCount[dictionaryWord::Mail] = 0;
   messageCount[dictionaryWord::Junk] = 0;
   isoToken.setISO_8859defaults(minTokenLength, maxTokenLength);

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <utility>
 
 #include "charset/Big5_MBCSdecoder.h"
 #include "charset/EUC_MBCSdecoder.h"
@@ -63,10 +64,12 @@ bool decodeEncodedWords(std::string& line, mailFolder* mf) {
   }
   std::string copy = line;
   mailFolder::stringCanonicalise(copy);
-  // The line with its case, given the same replacements as the copy, so
-  // that a B word's text is found at the same place in both however many
-  // words came before it.
-  std::string cased = line;
+  // Neither copy nor line changes: the result is built as the words are
+  // found, since what lies before the search position is final, and a B
+  // word's text is found in line at the same place as in copy. Each byte is
+  // thus copied once, however many words a hostile line holds.
+  std::string result;
+  std::size_t done = 0;  // copy up to here is in result
   std::size_t position = 0;
   unsigned count = 0;
   for (;;) {
@@ -87,8 +90,10 @@ bool decodeEncodedWords(std::string& line, mailFolder* mf) {
     const std::size_t textStart = q + 3;
     const std::size_t e = copy.find("?=", textStart);
     if (e == std::string::npos) {
-      position = textStart;
-      continue;
+      // Every later word would look for its end beyond this point: none
+      // can close, and searching on would cost the rest of the line per
+      // word.
+      break;
     }
     std::string decoded;
     if (etype == 'q') {
@@ -97,18 +102,19 @@ bool decodeEncodedWords(std::string& line, mailFolder* mf) {
     } else {
       assert(etype == 'b');
       decoded = base64MIMEdecoder::decodeEscapedText(
-          cased.substr(textStart, e - textStart), mf);
+          line.substr(textStart, e - textStart), mf);
     }
-    decoded = interpretEncodedWord(charset, decoded, mf);
-    copy.replace(p, e + 2 - p, decoded);
-    cased.replace(p, e + 2 - p, decoded);
-    position = p + decoded.size();
+    result.append(copy, done, p - done);
+    result += interpretEncodedWord(charset, decoded, mf);
+    done = e + 2;
+    position = done;
     count++;
   }
   if (count == 0) {
     return false;
   }
-  line = copy;
+  result.append(copy, done, std::string::npos);
+  line = std::move(result);
   return true;
 }
 

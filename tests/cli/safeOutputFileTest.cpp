@@ -91,7 +91,9 @@ TEST_F(safeOutputFileTest, deviceIsWrittenDirectlyAndItsFailureSeen) {
   for (int i = 0; i < 1000; i++) {
     dict.include(dictionaryWord("word" + std::to_string(i), 1, 1, 0.5));
   }
-  std::signal(SIGXFSZ, SIG_IGN);
+  // As a shell starts the program: the run itself must keep the limit
+  // from killing it.
+  std::signal(SIGXFSZ, SIG_DFL);
   const rlimit limit{4096, 4096};
   setrlimit(RLIMIT_FSIZE, &limit);
   std::string program = "chaffsift", option = "--write";

@@ -107,6 +107,31 @@ TEST(encodedWords, badBase64IsReportedAndDecodingGoesOn) {
   checkRows(std::begin(rows), std::end(rows));
 }
 
+// Header lines a stranger can make as long as they like. Once no "?=" is
+// left, no later word can close, and each replaced word costs only its own
+// length: a search or a copy of the whole rest of the line per word would
+// make these lines take minutes.
+TEST(encodedWords, longHostileLinesAreDecodedInOnePass) {
+  partHarness h("");
+  const int n = 200000;
+  std::string unclosed = "Subject: ";
+  std::string words = "Subject: ";
+  std::string want = "subject: ";
+  for (int i = 0; i < n; i++) {
+    unclosed += "=?A?q?x";
+    // A B word after Q words is read from the cased line at its place.
+    words += i % 2 == 0 ? "=?iso-8859-1?Q?Ab?= " : "=?utf-8?B?SGk=?= ";
+    want += i % 2 == 0 ? "ab " : "Hi ";
+  }
+  std::string line = unclosed;
+  EXPECT_FALSE(decodeEncodedWords(line, &h.mf));
+  EXPECT_TRUE(line == unclosed) << "an unclosed word leaves the line alone";
+  line = words + "=?x?q?open";
+  EXPECT_TRUE(decodeEncodedWords(line, &h.mf));
+  EXPECT_TRUE(line == want + "=?x?q?open") << "every word decoded in place";
+  EXPECT_EQ(partHarness::diagnostics(), "");
+}
+
 TEST(quotedPrintableMIMEdecoder, decodeEscapedTextReportsOnlyWithVerbose) {
   struct row {
     const char* text;

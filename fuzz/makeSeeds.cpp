@@ -1,0 +1,135 @@
+// Writes the seed inputs that are easier built in code than kept as files:
+// Flash animations (alone and as Base64 mail parts), multi-byte text for each
+// decoder and interpreter pair, MIME messages and encoded header lines.
+// Usage: makeSeeds FOLDER, which must hold the subfolders flash, charset,
+// mail and header.
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "flashTestSupport.h"
+
+namespace {
+
+using namespace chaffsift::test;
+
+std::string folder;
+int written = 0;
+
+void put(const std::string& sub, const std::string& name,
+         const std::string& bytes) {
+  std::ofstream out(folder + "/" + sub + "/" + name, std::ios::binary);
+  out << bytes;
+  if (!out) {
+    std::cerr << "makeSeeds: cannot write " << sub << "/" << name << '\n';
+    std::exit(1);
+  }
+  written++;
+}
+
+std::vector<std::string> animations() {
+  const std::string sans =
+      defineFont(1, 2) + defineFontInfo(1, "Sans", 0x00, {0x48, 0x69});
+  const std::string unicode =
+      defineFont(2, 2) + defineFontInfo(2, "U", 0x21, {0x4E00, 0x0410});
+  const std::string sjis =
+      defineFont(3, 2) + defineFontInfo(3, "J", 0x11, {0x82A0, 0x8140});
+  const std::string actions = u8(0x06) + u8(0x83) + u16(24) +
+                              zstr("http://example.com/") + zstr("_blank") +
+                              u8(0);
+  const std::string editText =
+      u16(2) + rectOf(10, 0, 100, 0, 20) + u8(0x80 | 0x01 | 0x04 | 0x02) +
+      u8(0x20) + u16(1) + u16(240) + "\x10\x20\x30\xFF" + u16(50) +
+      std::string(9, '\x01') + zstr("name") + zstr("Hello there");
+  return {
+      swf(sans + defineText(selectFont(1) + glyphRecord({0, 1}))),
+      swf(unicode + sjis + defineText(selectFont(2) + glyphRecord({0, 1})) +
+          defineText(selectFont(3) + glyphRecord({1, 0}), 33)),
+      swf(tag(12, actions) + frameLabel("scene") + tag(37, editText)),
+      swf(sans + defineText(u8(0x8F) + u16(1) + "\x10\x20\x30\xFF" + u16(20) +
+                                u16(40) + u16(240) + glyphRecord({1, 0}),
+                            33)),
+  };
+}
+
+std::string message(const std::string& headers, const std::string& body) {
+  return "From sender@example.com Sat Oct 12 10:00:00 2002\n"
+         "From: Sender <sender@example.com>\n"
+         "Subject: seed\n" +
+         headers + "\n" + body + "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "Usage: makeSeeds FOLDER\n";
+    return 2;
+  }
+  folder = argv[1];
+
+  const std::vector<std::string> swfs = animations();
+  for (std::size_t i = 0; i < swfs.size(); i++) {
+    put("flash", "animation" + std::to_string(i) + ".swf", swfs[i]);
+  }
+
+  // A selector byte picks the decoder and interpreter pair.
+  const std::vector<std::string> texts = {
+      "\xC4\xE3\xBA\xC3 GB2312 text",
+      "\xA4\xA4\xA4\xE5 Big5 text",
+      "\xB0\xA1\xB0\xA2 EUC-KR text",
+      "\x82\xA0\x81\x40\xB1 Shift_JIS text",
+      "caf\xC3\xA9 \xE4\xB8\x80 UTF-8 text \xF0\x9F\x98\x80",
+      std::string("\x4E\x00\x00\x41\x00\x42", 6),
+      std::string("\xFE\xFF\x00\x41\xD8\x3D\xDE\x00\x4E\x00", 10),
+  };
+  for (std::size_t i = 0; i < texts.size(); i++) {
+    put("charset", "pair" + std::to_string(i),
+        std::string(1, static_cast<char>(i)) + texts[i]);
+  }
+
+  put("header", "q", "Subject: =?ISO-8859-1?Q?Caf=E9_au_lait?=");
+  put("header", "b", "Subject: =?utf-8?B?SGVsbG8=?= and =?gb2312?b?xOO6ww==?=");
+  put("header", "mixed",
+      "Subject: =?big5?B?pKSk5Q==?= =?euc-kr?Q?=B0=A1?= "
+      "=?windows-1252?Q?=80?= =?x?q?open");
+
+  const std::string flashPart = base64Lines(swfs[0]);
+  put("mail", "multipart.mbox",
+      message("MIME-Version: 1.0\n"
+              "Content-Type: multipart/mixed; boundary=\"XyZ\"\n",
+              "preamble\n"
+              "--XyZ\n"
+              "Content-Type: text/plain; charset=big5\n"
+              "Content-Transfer-Encoding: base64\n\n" +
+                  base64Lines("\xA4\xA4\xA4\xE5 words") +
+                  "--XyZ\n"
+                  "Content-Type: multipart/alternative; boundary=inner\n\n"
+                  "--inner\n"
+                  "Content-Type: text/html; charset=utf-8\n"
+                  "Content-Transfer-Encoding: quoted-printable\n\n"
+                  "<HTML>buy<!-- x -->now caf=C3=A9 =\nsoft\n"
+                  "--inner--\n"
+                  "--XyZ\n"
+                  "Content-Type: application/x-shockwave-flash\n"
+                  "Content-Transfer-Encoding: base64\n\n" +
+                  flashPart +
+                  "--XyZ\n"
+                  "Content-Type: application/octet-stream\n"
+                  "Content-Transfer-Encoding: base64\n\n" +
+                  base64Lines("binary words inside\x01\x02 stream") +
+                  "--XyZ--\n"));
+  put("mail", "encodedWords.mbox",
+      message("Content-Type: text/plain; charset=gb2312\n"
+              "Content-Transfer-Encoding: 8bit\n"
+              "X-Other: =?utf-8?B?SGVsbG8=?=\n"
+              " continued\n",
+              "\xC4\xE3\xBA\xC3 body text\n") +
+          message("Content-Type: text/plain; charset=shift_jis\n"
+                  "Content-Transfer-Encoding: base64\n",
+                  base64Lines("\x82\xA0\x81\x40 text")));
+
+  std::cout << "makeSeeds: " << written << " seeds\n";
+  return 0;
+}
