@@ -7,7 +7,6 @@
 # Usage: bench/bigInput.sh [BUILD_DIR]   (default build; built if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$PWD
 
 build=${1:-build}
 if [ ! -x "$build/chaffsift" ]; then

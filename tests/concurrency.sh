@@ -81,8 +81,7 @@ for ((i = 0; i < 21; i++)); do reads+=(--read once.bin); done
 "$program" "${reads[@]}" --list >expected.txt
 "$program" --read dict.bin --list >final.txt
 cmp -s expected.txt final.txt || fail "final dictionary differs from 21 trainings"
-leftovers=$(ls | grep '\.tmp' || true)
-[ -z "$leftovers" ] || fail "temporary files left: $leftovers"
+! compgen -G '*.tmp*' >/dev/null || fail "temporary files left:" *.tmp*
 
 # A full disk, simulated by a file-size limit of half the dictionary: the
 # write fails, is reported, and the old file stays byte for byte.
@@ -105,8 +104,7 @@ for case in "--write dict.bin|Cannot write dictionary file dict.bin" \
   [ "$status" -eq 1 ] || fail "$option past the limit: status $status"
   [ "$(cat full.err)" = "$want" ] || fail "$option past the limit: $(cat full.err)"
   cmp -s "$target" unchanged || fail "$option past the limit changed $target"
-  leftovers=$(ls | grep '\.tmp' || true)
-  [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
+  ! compgen -G '*.tmp*' >/dev/null || fail "temporary files left:" *.tmp*
 done
 cmp -s dict.bin before.bin || fail "dictionary changed"
 
