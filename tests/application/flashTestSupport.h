@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/cerrCapture.h"
+
 namespace chaffsift {
 namespace test {
 
@@ -205,4 +207,3 @@ inline std::string frameLabel(const std::string& label) {
 }  // namespace chaffsift
 
 #endif
-#include "support/cerrCapture.h"
