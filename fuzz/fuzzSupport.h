@@ -16,9 +16,9 @@
 #include <streambuf>
 #include <string>
 
-#include "cli/settings.h"
 #include "dictionary/dictionary.h"
 #include "mail/mailFolder.h"
+#include "settings/settings.h"
 #include "tokenizer/tokenDefinition.h"
 
 namespace chaffsift {

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "cli/settings.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 

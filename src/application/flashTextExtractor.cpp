@@ -7,7 +7,7 @@
 #include "charset/Shift_JIS_MBCSinterpreter.h"
 #include "charset/UCS_2_Unicode_MBCSdecoder.h"
 #include "charset/Unicode_MBCSinterpreter.h"
-#include "cli/settings.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iostream>
 
-#include "cli/settings.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 

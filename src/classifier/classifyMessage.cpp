@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/settings.h"
 #include "mail/mailFolder.h"
+#include "settings/settings.h"
 #include "tokenizer/tokenDefinition.h"
 
 namespace chaffsift {

@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "classifier/classifyMessage.h"
-#include "cli/settings.h"
 #include "dictionary/dictionary.h"
 #include "mail/mailFolder.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 

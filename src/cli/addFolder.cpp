@@ -2,9 +2,9 @@
 
 #include <iostream>
 
-#include "cli/settings.h"
 #include "dictionary/dictionary.h"
 #include "mail/mailFolder.h"
+#include "settings/settings.h"
 #include "tokenizer/tokenDefinition.h"
 #include "tokenizer/tokenParser.h"
 

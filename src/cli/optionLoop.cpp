@@ -12,10 +12,10 @@
 
 #include "classifier/classifyMessages.h"
 #include "cli/addFolder.h"
-#include "cli/fatalError.h"
 #include "cli/safeOutputFile.h"
-#include "cli/settings.h"
 #include "dictionary/dictionary.h"
+#include "settings/fatalError.h"
+#include "settings/settings.h"
 #include "tokenizer/tokenDefinition.h"
 
 namespace chaffsift {

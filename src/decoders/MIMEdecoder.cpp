@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "cli/settings.h"
 #include "mail/mailFolder.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 

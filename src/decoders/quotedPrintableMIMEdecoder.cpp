@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "cli/settings.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 

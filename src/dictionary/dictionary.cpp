@@ -11,9 +11,9 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/settings.h"
 #include "dictionary/dataTable.h"
 #include "dictionary/plotPipeline.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 

@@ -5,10 +5,10 @@
 #include <iostream>
 
 #include "application/applicationStringParser.h"
-#include "cli/fatalError.h"
-#include "cli/settings.h"
 #include "decoders/MIMEdecoder.h"
 #include "decoders/encodedWords.h"
+#include "settings/fatalError.h"
+#include "settings/settings.h"
 #include "tokenizer/tokenDefinition.h"
 
 namespace chaffsift {

@@ -3,8 +3,8 @@
 #include <cassert>
 #include <iterator>
 
-#include "cli/settings.h"
 #include "mail/mailFolder.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "cli/settings.h"
 #include "decoders/MIMEdecoder.h"
 #include "mail/mailFolder.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 namespace {

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli/settings.h"
 #include "flashTestSupport.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 namespace {

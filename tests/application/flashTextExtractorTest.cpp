@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/settings.h"
 #include "decoders/base64MIMEdecoder.h"
 #include "flashTestSupport.h"
 #include "mail/mailFolder.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 namespace {

@@ -13,7 +13,7 @@
 #include "charset/UCS_2_Unicode_MBCSdecoder.h"
 #include "charset/UTF_16_Unicode_MBCSdecoder.h"
 #include "charset/UTF_8_Unicode_MBCSdecoder.h"
-#include "cli/settings.h"
+#include "settings/settings.h"
 #include "support/cerrCapture.h"
 
 namespace chaffsift {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli/settings.h"
 #include "mail/mailFolder.h"
+#include "settings/settings.h"
 #include "tokenizer/tokenDefinition.h"
 
 namespace chaffsift {

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "cli/settings.h"
 #include "decoders/MIMEdecoder.h"
 #include "mail/mailFolder.h"
+#include "settings/settings.h"
 #include "support/cerrCapture.h"
 
 namespace chaffsift {

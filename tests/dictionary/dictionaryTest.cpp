@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/settings.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 namespace {

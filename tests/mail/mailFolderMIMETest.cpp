@@ -10,8 +10,8 @@
 #include <string>
 
 #include "application/applicationStringParser.h"
-#include "cli/settings.h"
 #include "mail/mailFolder.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/settings.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 namespace {

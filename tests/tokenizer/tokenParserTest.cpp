@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "cli/settings.h"
 #include "decoders/MIMEdecoder.h"
 #include "mail/mailFolder.h"
+#include "settings/settings.h"
 
 namespace chaffsift {
 namespace {

@@ -1,8 +1,8 @@
 // The one way a run ends on a file it cannot use: the sentence, a blank and
 // the file name on standard error, then exit status 1. Damaged content never
 // comes here; readers and decoders recover from it.
-#ifndef CHAFFSIFT_CLI_FATALERROR_H
-#define CHAFFSIFT_CLI_FATALERROR_H
+#ifndef CHAFFSIFT_SETTINGS_FATALERROR_H
+#define CHAFFSIFT_SETTINGS_FATALERROR_H
 
 #include <string>
 

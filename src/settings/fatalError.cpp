@@ -1,4 +1,4 @@
-#include "cli/fatalError.h"
+#include "settings/fatalError.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,8 +1,8 @@
 // The run settings: process-wide values that command-line options change and
 // every subsystem reads. Only the option loop writes them; each is defined
 // once, with its default, in settings.cpp.
-#ifndef CHAFFSIFT_CLI_SETTINGS_H
-#define CHAFFSIFT_CLI_SETTINGS_H
+#ifndef CHAFFSIFT_SETTINGS_SETTINGS_H
+#define CHAFFSIFT_SETTINGS_SETTINGS_H
 
 #include <bitset>
 #include <string>
