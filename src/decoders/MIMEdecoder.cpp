@@ -31,7 +31,8 @@ bool MIMEdecoder::getNextEncodedLine() {
     if (input == nullptr || !std::getline(*input, encodedLine)) {
       atEnd = true;
       endOfFile = true;
-    } else if (encodedLine.compare(0, 5, "From ") == 0) {
+    } else if (mf != nullptr ? mf->isMessageSeparator(encodedLine)
+                             : encodedLine.starts_with("From ")) {
       if (!sentinel.empty()) {
         assert(mf != nullptr);
         mf->reportParserDiagnostic(

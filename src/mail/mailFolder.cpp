@@ -1,8 +1,11 @@
 #include "mail/mailFolder.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "application/applicationStringParser.h"
 #include "decoders/MIMEdecoder.h"
@@ -32,11 +35,95 @@ void trimTrailingWhiteSpace(std::string& line) {
   line.resize(end);
 }
 
-bool isMessageSeparator(const std::string& line) {
+bool startsWithFrom(const std::string& line) {
   return line.starts_with("From ");
 }
 
+// A header field name: printable characters other than ':' and blank, then
+// ':'.
+bool beginsWithHeaderField(const std::string& line) {
+  std::size_t n = 0;
+  while (n < line.size() && line[n] > ' ' && line[n] < 0x7F && line[n] != ':') {
+    n++;
+  }
+  return n > 0 && n < line.size() && line[n] == ':';
+}
+
 const char* const cannotOpenFolder = "Cannot open mail folder file";
+const char* const cannotOpenMessage = "Cannot open message file";
+
+namespace fs = std::filesystem;
+
+// Adds the files of a directory that pass keep, as paths, to files. An
+// entry whose kind cannot be told (a symlink loop, a dangling link) is
+// added too, so that opening it fails and is reported. False when the
+// directory cannot be listed.
+template <typename Keep>
+bool listFiles(const fs::path& directory, std::vector<std::string>& files,
+               Keep keep) {
+  std::error_code error;
+  fs::directory_iterator it(directory, error);
+  if (error) {
+    return false;
+  }
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!keep(name)) {
+      continue;
+    }
+    std::error_code kindError;
+    const bool regular = it->is_regular_file(kindError);
+    if (regular || kindError) {
+      files.push_back(it->path().string());
+    }
+  }
+  return !error;
+}
+
+// A Maildir's messages: the files of cur/ and then new/, each by name.
+// tmp/ holds deliveries still being written.
+bool listMaildir(const fs::path& folder, std::vector<std::string>& files) {
+  for (const char* sub : {"cur", "new"}) {
+    std::vector<std::string> found;
+    if (!listFiles(folder / sub, found,
+                   [](const std::string&) { return true; })) {
+      return false;
+    }
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  return true;
+}
+
+// An MH folder's messages: the files named by a decimal number, in numeric
+// order (names of any length; "7" and "007" both kept, by name).
+bool listMH(const fs::path& folder, std::vector<std::string>& files) {
+  const auto isNumber = [](const std::string& name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+      return c >= '0' && c <= '9';
+    });
+  };
+  if (!listFiles(folder, files, isNumber)) {
+    return false;
+  }
+  const auto number = [](const std::string& path) {
+    std::string_view name = path;
+    name.remove_prefix(name.rfind('/') + 1);
+    const std::size_t digit = name.find_first_not_of('0');
+    return digit == std::string_view::npos ? std::string_view()
+                                           : name.substr(digit);
+  };
+  std::sort(files.begin(), files.end(),
+            [&number](const std::string& a, const std::string& b) {
+              const std::string_view x = number(a);
+              const std::string_view y = number(b);
+              if (x.size() != y.size()) {
+                return x.size() < y.size();
+              }
+              return x != y ? x < y : a < b;
+            });
+  return true;
+}
 
 // The decoder marker of the diagnostics file, and the media types that the
 // Flash extractor reads.
@@ -57,6 +144,19 @@ mailFolder::mailFolder(const std::string& fileName,
   big5Interpreter.setPrefixSuffix(" ", " ");
   unicodeInterpreter.setPrefixSuffix(" ", " ");
   std::istream* stream = &std::cin;
+  std::error_code error;
+  if (fileName != "-" && fs::is_directory(fileName, error)) {
+    std::vector<std::string> files;
+    const bool maildir = fs::is_directory(fs::path(fileName) / "cur", error) &&
+                         fs::is_directory(fs::path(fileName) / "new", error);
+    if (!(maildir ? listMaildir(fileName, files) : listMH(fileName, files))) {
+      fatalFileError(cannotOpenFolder, fileName);
+    }
+    set(&folderFile, folderCategory);
+    messageFiles = std::move(files);
+    oneMessagePerFile = true;
+    return;
+  }
   if (fileName != "-") {
     folderFile.open(fileName);
     if (!folderFile) {
@@ -72,6 +172,7 @@ mailFolder::mailFolder(const std::string& fileName,
   }
   stream->clear();
   set(stream, folderCategory);
+  recogniseSingleMessage();
 }
 
 mailFolder::mailFolder(std::istream* stream,
@@ -103,23 +204,74 @@ void mailFolder::set(std::istream* stream,
   headerContentType.clear();
   headerCharset.clear();
   headerTransferEncoding.clear();
+  messageFiles.clear();
+  nextMessageFile = 0;
+  oneMessagePerFile = false;
+  messageStartPending = false;
+}
+
+bool mailFolder::isMessageSeparator(const std::string& line) const {
+  return !oneMessagePerFile && startsWithFrom(line);
+}
+
+void mailFolder::recogniseSingleMessage() {
+  if (!std::getline(*input, lookAheadLine)) {
+    lookAheadLine.clear();
+    return;
+  }
+  haveLookAhead = true;
+  if (!startsWithFrom(lookAheadLine) && beginsWithHeaderField(lookAheadLine)) {
+    oneMessagePerFile = true;
+    startMessage();
+    messageStartPending = true;
+  }
+}
+
+bool mailFolder::readRawLine(std::string& line) {
+  while (!std::getline(*input, line)) {
+    if (!openNextMessageFile()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool mailFolder::openNextMessageFile() {
+  while (nextMessageFile < messageFiles.size()) {
+    const std::string& name = messageFiles[nextMessageFile++];
+    folderFile.close();
+    folderFile.clear();
+    folderFile.open(name);
+    if (folderFile) {
+      startMessage();
+      messageStartPending = true;
+      return true;
+    }
+    // One bad file does not lose the rest of the folder.
+    std::cerr << cannotOpenMessage << ' ' << name << '\n';
+  }
+  return false;
 }
 
 bool mailFolder::nextLine(std::string& line) {
   for (;;) {
     bool endedAtEndOfInput = false;
+    // Only a line as it stands in the input can separate messages, never
+    // one a decoder or an extractor made.
+    bool raw = true;
     if (haveLookAhead) {
       line.swap(lookAheadLine);
       lookAheadLine.clear();
       haveLookAhead = false;
     } else if (mdp == nullptr) {
-      if (!std::getline(*input, line)) {
+      if (!readRawLine(line)) {
         return false;
       }
     } else {
       const bool more = applicationParser != nullptr
                             ? applicationParser->nextString(line)
                             : mdp->getDecodedLine(line);
+      raw = !more;
       if (!more) {
         endPart(line, endedAtEndOfInput);
       }
@@ -130,7 +282,7 @@ bool mailFolder::nextLine(std::string& line) {
       tlist->push_back(line);
     }
 
-    newMessage = isMessageSeparator(line);
+    newMessage = raw && isMessageSeparator(line);
     if (newMessage) {
       startMessage();
     }
@@ -163,6 +315,12 @@ bool mailFolder::nextLine(std::string& line) {
     }
     if (interpreter != nullptr && !inHeader && !inPartHeader) {
       line = interpreter->decodeLine(line);
+    }
+    // The first line of a message file begins its message, also when a
+    // forged header line before it was dropped.
+    if (messageStartPending) {
+      newMessage = true;
+      messageStartPending = false;
     }
     return true;
   }
@@ -567,7 +725,7 @@ bool mailFolder::parseHeaderArgument(const std::string& line,
 void mailFolder::writeMessageTranscript(std::ostream& out) const {
   assert(tlist != nullptr);
   std::size_t n = tlist->size();
-  if (n > 1 && isMessageSeparator(tlist->back())) {
+  if (n > 1 && startsWithFrom(tlist->back())) {
     n--;
   }
   for (auto it = tlist->begin(); n > 0; ++it, n--) {

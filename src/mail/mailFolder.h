@@ -1,6 +1,7 @@
-// The reader of one mail folder or message file: splits it into messages and
-// lines, joins folded header lines, follows the MIME structure of each
-// message, records transcripts and reports parser diagnostics.
+// The reader of one mail folder: an mbox file, a Maildir or MH directory, or
+// a single message file; splits it into messages and lines, joins folded
+// header lines, follows the MIME structure of each message, records
+// transcripts and reports parser diagnostics.
 #ifndef CHAFFSIFT_MAIL_MAILFOLDER_H
 #define CHAFFSIFT_MAIL_MAILFOLDER_H
 
@@ -13,6 +14,7 @@
 #include <stack>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "application/flashTextExtractor.h"
 #include "charset/Big5_MBCSdecoder.h"
@@ -29,8 +31,13 @@ namespace chaffsift {
 
 class mailFolder {
  public:
-  // "-" reads standard input. A file that cannot be opened, or that opens
-  // but cannot be read (a directory), ends the run.
+  // "-" reads standard input. A directory holding cur/ and new/ is a
+  // Maildir, any other directory an MH folder: each of their message files
+  // is one message. A file or standard input whose first line is a header
+  // field is one message; anything else is an mbox file. A file or
+  // directory that cannot be opened or listed ends the run; a message file
+  // inside a directory that cannot be opened is named on standard error and
+  // passed over.
   mailFolder(const std::string& fileName,
              dictionaryWord::mailCategory folderCategory);
   // Reads a stream the caller keeps alive (tests, in-memory input).
@@ -38,9 +45,14 @@ class mailFolder {
   mailFolder(const mailFolder&) = delete;
   mailFolder& operator=(const mailFolder&) = delete;
 
-  // Starts over on a stream: counters, look-ahead, part state and the
-  // caller's lists are reset; the message and MIME flags are left alone.
+  // Starts over on a stream read as an mbox file: counters, look-ahead,
+  // part state and the caller's lists are reset; the message and MIME flags
+  // are left alone.
   void set(std::istream* stream, dictionaryWord::mailCategory folderCategory);
+
+  // A raw line of an mbox file that begins "From " starts a message; inside
+  // a message read from its own file no line does.
+  bool isMessageSeparator(const std::string& line) const;
 
   // The next line, trailing white space removed and folded header lines
   // joined; false when the folder is exhausted (line is then unspecified).
@@ -128,6 +140,14 @@ class mailFolder {
 
  private:
   void startMessage();
+  // The next raw line of the input, going on to the next message file at
+  // the end of one; false when every file is used up.
+  bool readRawLine(std::string& line);
+  // Opens the next readable message file and starts its message.
+  bool openNextMessageFile();
+  // Reads the first line ahead: a header field there makes the input one
+  // message.
+  void recogniseSingleMessage();
   // The active decoder has run dry: line becomes the line that ended its
   // part, and the reader returns to reading raw lines.
   void endPart(std::string& line, bool& endedAtEndOfInput);
@@ -148,6 +168,14 @@ class mailFolder {
   static bool isForgedHeader(const std::string& line);
 
   std::ifstream folderFile;
+  // The message files of a Maildir or MH folder, in reading order, and the
+  // place of the next one to open.
+  std::vector<std::string> messageFiles;
+  std::size_t nextMessageFile = 0;
+  // Every message has a file of its own: no line separates messages.
+  bool oneMessagePerFile = false;
+  // A message file has been opened and its first line not yet handed out.
+  bool messageStartPending = false;
   // A header without a Content-Type field is that of a text/plain part;
   // these say whether the message header or the part header had one, and
   // whether the part header began at a boundary line (and not at the end

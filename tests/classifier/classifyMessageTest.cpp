@@ -1,9 +1,12 @@
 #include "classifier/classifyMessage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -151,6 +154,41 @@ TEST_F(classifyMessageTest, transcriptHeaderLinesInOrder) {
             "\n"
             "free money\n");
   EXPECT_TRUE(parserDiagnostics.empty());
+}
+
+TEST_F(classifyMessageTest, sameMessageRatesTheSameFromAnySource) {
+  rate("cash", 0.99);
+  rate("prize", 0.95);
+  rate("privacy", 0.9);
+  rate("offers", 0.8);
+  rate("subject", 0.3);
+  const std::string message =
+      std::string(CHAFFSIFT_FIXTURES) + "/singleMessage.eml";
+  const auto rated = [this](const std::string& name) {
+    mailFolder folder(name, dictionaryWord::Mail);
+    classifyMessage classifier(folder, words, 15, 0.5);
+    return classifier.classifyThis();
+  };
+  const double fromFile = rated(message);
+
+  std::ifstream in(message);
+  std::streambuf* saved = std::cin.rdbuf(in.rdbuf());
+  const double fromInput = rated("-");
+  std::cin.rdbuf(saved);
+
+  namespace fs = std::filesystem;
+  const fs::path maildir =
+      fs::path(testing::TempDir()) / ("oneMessage" + std::to_string(getpid()));
+  fs::create_directories(maildir / "cur");
+  fs::create_directories(maildir / "new");
+  fs::copy_file(message, maildir / "new" / "1034000000.M1P1.host");
+  const double fromMaildir = rated(maildir.string());
+  fs::remove_all(maildir);
+
+  // Unknown words are neutral here: only the rated ones decide.
+  EXPECT_GT(fromFile, 0.99);
+  EXPECT_EQ(fromInput, fromFile);
+  EXPECT_EQ(fromMaildir, fromFile);
 }
 
 TEST_F(classifyMessageTest, diagnosticsStayQueuedWithoutLetters) {

@@ -10,7 +10,8 @@ addCliCase(pipelineTrainTwice      "-m|${mailFolder}|-m|${mailFolder}|--list" em
 addCliCase(pipelineTrainEmpty      "-v|--mail|%F%/empty.txt|--list"       empty.txt 0)
 addCliCase(pipelineOddBytes        "-v|--junk|%F%/oddBytes.mbox|--list"   empty.txt 0)
 addCliCase(pipelineMissingFolder   "--mail|noSuchFolder|--list"           empty.txt 1)
-addCliCase(pipelineDirectoryFolder "--junk|%F%|--list"                    empty.txt 1)
+# A directory is an MH folder: the fixtures folder holds no numbered file.
+addCliCase(pipelineDirectoryFolder "--junk|%F%|--list"                    empty.txt 0)
 addCliCase(pipelineMissingMessage  "--classify|noSuchMessage"             empty.txt 1)
 addCliCase(pipelineClassifyJunk    "${trainBoth}|--classify|%F%/junkMessage.eml" empty.txt 3)
 addCliCase(pipelineClassifyMail    "${trainBoth}|--classify|%F%/mailMessage.eml" empty.txt 0)

@@ -277,10 +277,6 @@ TEST(mailFolderDeathTest, unreadableFolderEndsTheRun) {
   EXPECT_EXIT(mailFolder("no/such/folder", dictionaryWord::Mail),
               testing::ExitedWithCode(1),
               "^Cannot open mail folder file no/such/folder\n$");
-  // A directory opens like a file but cannot be read.
-  const std::string dir = CHAFFSIFT_FIXTURES;
-  EXPECT_EXIT(mailFolder(dir, dictionaryWord::Mail), testing::ExitedWithCode(1),
-              "^Cannot open mail folder file " + dir + "\n$");
 }
 
 }  // namespace

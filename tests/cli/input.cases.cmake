@@ -1,0 +1,16 @@
+# Mail as users keep it: Maildir and MH folders, single message files and
+# standard input, and folders whose decoded text begins "From ".
+set(trainInputs "--mail|%F%/pipelineMail.mbox|--mail|%F%/mh|--junk|%F%/pipelineJunk.mbox|--junk|%F%/maildir")
+
+#          name                    arguments, joined by "|"               stdin   status
+addCliCase(inputMaildir            "-v|--junk|%F%/maildir|--list"         empty.txt 0)
+addCliCase(inputMH                 "-v|--mail|%F%/mh"                     empty.txt 0)
+addCliCase(inputSingleMessage      "-v|--junk|%F%/singleMessage.eml"      empty.txt 0)
+addCliCase(inputSingleMessageStdin "-v|--junk|-"                          singleMessage.eml 0)
+addCliCase(inputDecodedFrom        "-v|--junk|%F%/decodedFrom.mbox"       empty.txt 0)
+# The same message as a file, with a separator line and on standard input.
+addCliCase(inputClassifySources    "${trainInputs}|--test|%F%/singleMessage.eml|--test|%F%/singleMessage.mbox|--test|-"
+           singleMessage.eml 0)
+# No separator line appears that the input did not have.
+addCliCase(inputSingleTranscript   "${trainInputs}|--transcript|-|--classify|%F%/singleMessage.eml"
+           empty.txt 3)

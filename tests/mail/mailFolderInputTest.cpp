@@ -1,0 +1,285 @@
+// The kinds of input the reader takes: mbox files, Maildir and MH folders,
+// single message files; and the rule that only a raw line of an mbox file
+// separates messages.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <list>
+#include <sstream>
+#include <string>
+
+#include "application/applicationStringParser.h"
+#include "mail/mailFolder.h"
+#include "support/cerrCapture.h"
+
+namespace chaffsift {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string fixtures = CHAFFSIFT_FIXTURES;
+
+// Every line handed out, "*" marking one that begins a message.
+std::string linesOf(mailFolder& folder) {
+  std::string out;
+  std::string line;
+  while (folder.nextLine(line)) {
+    out += (folder.newMessage ? "*" : "") + line + "\n";
+  }
+  return out;
+}
+
+std::string fileText(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::string joined(const std::list<std::string>& lines) {
+  std::string out;
+  for (const std::string& s : lines) {
+    out += s + "\n";
+  }
+  return out;
+}
+
+// A fresh copy of a fixture tree, removed at the end of the test.
+class treeCopy {
+ public:
+  explicit treeCopy(const std::string& fixture)
+      : path(fs::path(testing::TempDir()) /
+             ("input" + std::to_string(getpid()) + fixture)) {
+    fs::remove_all(path);
+    fs::copy(fixtures + "/" + fixture, path, fs::copy_options::recursive);
+  }
+  ~treeCopy() {
+    std::error_code ignored;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path, ignored);
+  }
+  treeCopy(const treeCopy&) = delete;
+  treeCopy& operator=(const treeCopy&) = delete;
+
+  fs::path path;
+};
+
+// An extractor that hands out one string that begins "From ", as a Flash
+// animation's text may.
+class fromStringParser : public applicationStringParser {
+ public:
+  std::string name() const override { return "FromString"; }
+  bool nextString(std::string& s) override {
+    if (given) {
+      return false;
+    }
+    given = true;
+    s = "From the animation";
+    return true;
+  }
+  bool given = false;
+};
+
+TEST(mailFolderInput, decodedLinesNeverSeparateMessages) {
+  struct row {
+    const char* folder;
+    const char* want;
+    const char* why;
+  };
+  const row rows[] = {
+      {"From a\nContent-Transfer-Encoding: base64\n\n"
+       "RnJvbSB0aGUgcHJpdmFjeSBvZmZpY2UKbmV4dAo=\nFrom b\n\nend\n",
+       "*From a\nContent-Transfer-Encoding: base64\n\nFrom the privacy office\n"
+       "next\n*From b\n\nend\n",
+       "a Base64 line"},
+      {"From a\nContent-Transfer-Encoding: quoted-printable\n\n=46rom here\n"
+       "From b\n",
+       "*From a\nContent-Transfer-Encoding: quoted-printable\n\nFrom here\n"
+       "*From b\n",
+       "a Quoted-Printable line"},
+      {"From a\n=?us-ascii?B?RnJvbSB0aGUgZGVzaw==?=\nSubject: x\n\nbody\n",
+       "*From a\nFrom the desk\nSubject: x\n\nbody\n", "an encoded word"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    std::istringstream in(r.folder);
+    mailFolder folder(&in, dictionaryWord::Mail);
+    std::list<std::string> transcript;
+    folder.tlist = &transcript;
+    EXPECT_EQ(linesOf(folder), r.want);
+    // The raw line that ended the part still separates.
+    EXPECT_EQ(
+        folder.nMessages,
+        std::string(r.folder).find("From b") == std::string::npos ? 1u : 2u);
+    EXPECT_EQ(joined(transcript), r.folder);
+  }
+}
+
+TEST(mailFolderInput, extractedStringNeverSeparatesMessages) {
+  std::istringstream in(
+      "From a\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+      "Content-Transfer-Encoding: base64\n\naW5uZXI=\n--b--\nFrom c\n");
+  mailFolder folder(&in, dictionaryWord::Mail);
+  fromStringParser parser;
+  std::string out;
+  std::string line;
+  while (folder.nextLine(line)) {
+    out += (folder.newMessage ? "*" : "") + line + "\n";
+    if (line == "Content-Transfer-Encoding: base64") {
+      ASSERT_TRUE(folder.nextLine(line));
+      ASSERT_NE(folder.mdp, nullptr);
+      folder.applicationParser = &parser;
+      out += line + "\n";
+    }
+  }
+  EXPECT_EQ(out,
+            "*From a\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+            "Content-Transfer-Encoding: base64\n\nFrom the animation\n--b--\n"
+            "*From c\n");
+  EXPECT_EQ(folder.nMessages, 2u);
+}
+
+TEST(mailFolderInput, maildirReadsCurThenNewByNameAndSkipsTmp) {
+  mailFolder folder(fixtures + "/maildir", dictionaryWord::Junk);
+  std::list<std::string> transcript;
+  folder.tlist = &transcript;
+  const std::string lines = linesOf(folder);
+  EXPECT_EQ(folder.nMessages, 2u);
+  // Each file's first line begins its message; its "From " lines, raw or
+  // decoded, do not.
+  const std::string second =
+      "*From: Offers <offers@example.net>\n"
+      "Subject: claim now\n\nClaim your cash prize "
+      "now.\nFrom now on, no more waiting.\n";
+  EXPECT_TRUE(lines.starts_with("*Return-Path: <offers@example.net>\n"))
+      << lines;
+  EXPECT_TRUE(lines.ends_with(second)) << lines;
+  EXPECT_NE(lines.find("\nFrom the privacy office:\n"), std::string::npos);
+  EXPECT_NE(lines.find("\nFrom here on the prize is yours.\n"),
+            std::string::npos);
+  EXPECT_EQ(lines.find("tmpdeliveryword"), std::string::npos);
+  // The transcript is the files' bytes, one after the other.
+  EXPECT_EQ(joined(transcript),
+            fileText(fixtures + "/maildir/cur/1034000000.M1P1.host:2,S") +
+                fileText(fixtures + "/maildir/new/1034000100.M2P2.host"));
+}
+
+TEST(mailFolderInput, mhReadsNumberedFilesInNumericOrder) {
+  mailFolder folder(fixtures + "/mh", dictionaryWord::Mail);
+  const std::string lines = linesOf(folder);
+  EXPECT_EQ(lines,
+            "*From: Carol <carol@example.com>\nSubject: budget meeting\n\n"
+            "Can we move the budget meeting?\nFrom Monday on I am away.\n"
+            "*From: Dave <dave@example.com>\nSubject: lunch\n\n"
+            "Lunch on Friday?\n"
+            "*From dave@example.com Fri Oct 11 10:00:00 2002\n"
+            "From: Dave <dave@example.com>\nSubject: minutes\n\n"
+            "The minutes are attached.\n");
+  EXPECT_EQ(folder.nMessages, 3u);
+  EXPECT_EQ(folder.nLines, 14u);
+}
+
+TEST(mailFolderInput, unreadableMessageFileIsNamedAndPassedOver) {
+  treeCopy tree("mh");
+  fs::create_symlink("5", tree.path / "5");
+  fs::create_symlink("missing", tree.path / "6");
+  fs::create_directory(tree.path / "7");
+  std::ofstream(tree.path / "8") << "Subject: last\n\nlastword\n";
+  fs::permissions(tree.path / "8", fs::perms::none);
+  // Only a user other than root is refused a file for its permissions.
+  const bool permissionsHold = geteuid() != 0;
+
+  cerrCapture errors;
+  mailFolder folder(tree.path.string(), dictionaryWord::Mail);
+  const std::string lines = linesOf(folder);
+  const std::string base = tree.path.string();
+  EXPECT_EQ(
+      errors.text(),
+      "Cannot open message file " + base + "/5\n" +
+          "Cannot open message file " + base + "/6\n" +
+          (permissionsHold ? "Cannot open message file " + base + "/8\n" : ""));
+  EXPECT_EQ(folder.nMessages, permissionsHold ? 3u : 4u);
+  EXPECT_TRUE(lines.starts_with("*From: Carol")) << lines;
+}
+
+TEST(mailFolderInput, emptyFolderHasNoMessages) {
+  treeCopy tree("maildir");
+  for (const char* sub : {"cur", "new"}) {
+    for (const auto& entry : fs::directory_iterator(tree.path / sub)) {
+      fs::remove(entry.path());
+    }
+  }
+  for (const fs::path& path : {tree.path, tree.path / "new"}) {
+    SCOPED_TRACE(path.string());
+    mailFolder folder(path.string(), dictionaryWord::Mail);
+    EXPECT_EQ(linesOf(folder), "");
+    EXPECT_EQ(folder.nMessages, 0u);
+  }
+}
+
+TEST(mailFolderInputDeathTest, folderThatCannotBeListedEndsTheRun) {
+  treeCopy tree("mh");
+  const fs::path loop = tree.path / "loop";
+  fs::create_symlink("loop", loop);
+  EXPECT_EXIT(mailFolder(loop.string(), dictionaryWord::Mail),
+              testing::ExitedWithCode(1),
+              "^Cannot open mail folder file " + loop.string() + "\n$");
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root lists any directory";
+  }
+  fs::permissions(tree.path, fs::perms::none);
+  EXPECT_EXIT(mailFolder(tree.path.string(), dictionaryWord::Mail),
+              testing::ExitedWithCode(1),
+              "^Cannot open mail folder file " + tree.path.string() + "\n$");
+}
+
+TEST(mailFolderInput, fileBeginningWithAHeaderFieldIsOneMessage) {
+  // The same message with and without a separator line reads the same but
+  // for that line.
+  mailFolder single(fixtures + "/singleMessage.eml", dictionaryWord::Mail);
+  std::list<std::string> transcript;
+  single.tlist = &transcript;
+  mailFolder separated(fixtures + "/singleMessage.mbox", dictionaryWord::Mail);
+  const std::string withSeparator = linesOf(separated);
+  const std::string lines = linesOf(single);
+  EXPECT_EQ(
+      "*From offers@example.net Mon Oct  7 12:00:00 2002\n" + lines.substr(1),
+      withSeparator);
+  EXPECT_EQ(single.nMessages, 1u);
+  EXPECT_EQ(separated.nMessages, 1u);
+  EXPECT_EQ(joined(transcript), fileText(fixtures + "/singleMessage.eml"));
+}
+
+TEST(mailFolderInput, standardInputBeginningWithAHeaderFieldIsOneMessage) {
+  struct row {
+    const char* input;
+    const char* want;
+    unsigned messages;
+  };
+  const row rows[] = {
+      {"Subject: x\n\nFrom here on\n", "*Subject: x\n\nFrom here on\n", 1},
+      {"X-Chaffsift-Classification: Mail\nSubject: x\n\nbody\n",
+       "*Subject: x\n\nbody\n", 1},
+      // Neither a separator nor a header field: body lines until a
+      // separator, as ever.
+      {"Dear friend,\nFrom a\n\nbody\n", "Dear friend,\n*From a\n\nbody\n", 1},
+      {"Subject : x\nFrom a\n", "Subject : x\n*From a\n", 1},
+      {"", "", 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.input);
+    std::istringstream in(r.input);
+    std::streambuf* saved = std::cin.rdbuf(in.rdbuf());
+    mailFolder folder("-", dictionaryWord::Mail);
+    const std::string lines = linesOf(folder);
+    std::cin.rdbuf(saved);
+    EXPECT_EQ(lines, r.want);
+    EXPECT_EQ(folder.nMessages, r.messages);
+  }
+}
+
+}  // namespace
+}  // namespace chaffsift
