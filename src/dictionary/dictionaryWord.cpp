@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "tokenizer/tokenDefinition.h"
+#include "charset/isoLatin1.h"
 
 namespace chaffsift {
 
@@ -201,14 +201,7 @@ void dictionaryWord::parseCSVRecord(const std::string& line) {
 }
 
 char dictionaryWord::to_iso_lower(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  if (!isoupper(u)) {
-    return c;
-  }
-  if (u <= 'Z') {
-    return static_cast<char>(u - 'A' + 'a');
-  }
-  return static_cast<char>(u + 0x20);
+  return isoLower(c);
 }
 
 const char* dictionaryWord::categoryName(int cat) {
