@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "classifier/classifyMessage.h"
 #include "classifier/classifyMessages.h"
 #include "cli/addFolder.h"
 #include "cli/safeOutputFile.h"
@@ -212,6 +213,23 @@ void thresholdMessage(const char* what, double p) {
   std::cerr << what << " threshold set to " << p << ".\n";
 }
 
+// The verdict word on standard output, and the exit status that tells a
+// delivery rule the same.
+int reportVerdict(verdict v) {
+  switch (v) {
+    case verdict::Junk:
+      std::cout << "JUNK\n";
+      return 3;
+    case verdict::Mail:
+      std::cout << "MAIL\n";
+      return 0;
+    case verdict::Indeterminate:
+      break;
+  }
+  std::cout << "INDT\n";
+  return 4;
+}
+
 }  // namespace
 
 void startUp() {
@@ -279,19 +297,9 @@ int runOptions(int argc, char** argv) {
           std::cerr << "Binary streams will not be parsed for words.\n";
         }
         break;
-      case optClassify: {
-        const double p = classifyMessages(optarg);
-        if (p >= junkThreshold) {
-          std::cout << "JUNK\n";
-          return 3;
-        }
-        if (p <= mailThreshold) {
-          std::cout << "MAIL\n";
-          return 0;
-        }
-        std::cout << "INDT\n";
-        return 4;
-      }
+      case optClassify:
+        return reportVerdict(decideVerdict(classifyMessages(optarg),
+                                           junkThreshold, mailThreshold));
       case optClearjunk:
         dict.resetCat(dictionaryWord::Junk);
         messageCount[dictionaryWord::Junk] = 0;
