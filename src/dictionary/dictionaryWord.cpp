@@ -110,7 +110,7 @@ void dictionaryWord::exportToBinaryFile(std::ostream& os) const {
 }
 
 bool dictionaryWord::importFromBinaryFile(std::istream& is) {
-  return readBinaryRecord(is) == recordRead;
+  return readBinaryRecord(is) == RecordRead;
 }
 
 dictionaryWord::binaryRecord dictionaryWord::readBinaryRecord(
@@ -123,17 +123,17 @@ dictionaryWord::binaryRecord dictionaryWord::readBinaryRecord(
                          : buffer->sbumpc();
   if (length == std::char_traits<char>::eof()) {
     is.setstate(std::ios::eofbit | std::ios::failbit);
-    return noRecord;
+    return NoRecord;
   }
   unsigned char record[maxBinaryTextLength + 16];
   const std::streamsize want = length + 16;
   if (buffer->sgetn(reinterpret_cast<char*>(record), want) != want) {
     is.setstate(std::ios::eofbit | std::ios::failbit);
-    return partialRecord;
+    return PartialRecord;
   }
   setFromBinary(reinterpret_cast<const char*>(record),
                 static_cast<std::size_t>(length), record + length);
-  return recordRead;
+  return RecordRead;
 }
 
 void dictionaryWord::setFromBinary(const char* textBytes, std::size_t length,
