@@ -14,6 +14,7 @@
 #include "application/applicationStringParser.h"
 #include "mail/mailFolder.h"
 #include "support/cerrCapture.h"
+#include "support/fileText.h"
 
 namespace chaffsift {
 namespace {
@@ -30,13 +31,6 @@ std::string linesOf(mailFolder& folder) {
     out += (folder.newMessage ? "*" : "") + line + "\n";
   }
   return out;
-}
-
-std::string fileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 std::string joined(const std::list<std::string>& lines) {
