@@ -7,6 +7,7 @@
 #include "application/applicationStringParser.h"
 #include "decoders/MIMEdecoder.h"
 #include "decoders/encodedWords.h"
+#include "settings/decoderMessageLimit.h"
 #include "settings/fatalError.h"
 #include "settings/settings.h"
 #include "tokenizer/tokenDefinition.h"
@@ -114,6 +115,7 @@ bool mailFolder::nextLine(std::string& line) {
       haveLookAhead = false;
     } else if (mdp == nullptr) {
       if (!std::getline(*input, line)) {
+        endDecoderMessagePart();
         return false;
       }
     } else {
@@ -191,6 +193,7 @@ void mailFolder::startMessage() {
 }
 
 void mailFolder::clearPartFields() {
+  endDecoderMessagePart();
   mimeContentType.clear();
   mimeContentTypeCharset.clear();
   mimeBoundary.clear();
