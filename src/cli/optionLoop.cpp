@@ -334,7 +334,9 @@ int runOptions(int argc, char** argv) {
         break;
       case optPlot:
         updateProbability();
-        dict.plotProbabilityHistogram(optarg, 20);
+        if (!dict.plotProbabilityHistogram(optarg, 20)) {
+          return 1;  // reported by the plot
+        }
         break;
       case optPrune:
         updateProbability();

@@ -74,7 +74,7 @@ TEST_F(plotPipelineTest, plotWritesDataScriptAndAValidPng) {
                     "them)";
   }
   ::testing::internal::CaptureStdout();
-  smallDictionary().plotProbabilityHistogram("hist", 20);
+  EXPECT_TRUE(smallDictionary().plotProbabilityHistogram("hist", 20));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "gnuplot hist.gp | pnmtopng >hist.png\n");
   EXPECT_EQ(fileText("hist.gp"),
@@ -110,19 +110,87 @@ TEST_F(plotPipelineTest, fileNamesWithShellOrGnuplotSyntaxRunNothing) {
       "a`touch gnuplotRan`b",
       "q\"`touch quoteRan`\"",
       "-e x",
+      "<touch pipeRan;true ",
+      "~",
+      "$x",
   };
   for (const std::string& base : names) {
     SCOPED_TRACE(base);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    smallDictionary().plotProbabilityHistogram(base, 20);
+    EXPECT_TRUE(smallDictionary().plotProbabilityHistogram(base, 20));
     ::testing::internal::GetCapturedStdout();
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(fileText(base + ".png").substr(1, 3), "PNG") << errors;
   }
-  for (const char* ran : {"shellRan", "gnuplotRan", "quoteRan"}) {
+  EXPECT_NE(fileText("<touch pipeRan;true .gp")
+                .find("plot \"./<touch pipeRan;true .dat\""),
+            std::string::npos);
+  for (const char* ran : {"shellRan", "gnuplotRan", "quoteRan", "pipeRan"}) {
     EXPECT_FALSE(fs::exists(ran)) << ran;
   }
+}
+
+TEST(plotPipeline, scriptFileNamesNeverLookSpecialToGnuplot) {
+  struct row {
+    std::string in, want;
+  };
+  const row rows[] = {
+      {"hist.dat", "hist.dat"},     {"Plots/h.dat", "Plots/h.dat"},
+      {"_h.dat", "_h.dat"},         {"9.dat", "9.dat"},
+      {".h.dat", ".h.dat"},         {"/tmp/h.dat", "/tmp/h.dat"},
+      {"<rm x.dat", "./<rm x.dat"}, {"~/h.dat", "./~/h.dat"},
+      {"-.dat", "./-.dat"},         {"+.dat", "./+.dat"},
+      {"$data.dat", "./$data.dat"}, {" <x.dat", "./ <x.dat"},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(gnuplotFileName(r.in), r.want) << r.in;
+  }
+}
+
+// A render that fails is reported, with gnuplot's own message before it,
+// and leaves no image: here gnuplot cannot read its data file.
+TEST_F(plotPipelineTest, failedRenderLeavesNoImage) {
+  if (findOnSearchPath("gnuplot").empty() ||
+      findOnSearchPath("pnmtopng").empty()) {
+    GTEST_SKIP() << "gnuplot and pnmtopng are needed";
+  }
+  fs::create_directory("hist.dat");
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(smallDictionary().plotProbabilityHistogram("hist", 20));
+  ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string want =
+      "Cannot plot: gnuplot failed with exit status 1; no image written to "
+      "hist.png.\n";
+  ASSERT_GE(err.size(), want.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - want.size()), want) << err;
+  EXPECT_FALSE(fs::exists("hist.png"));
+}
+
+// A converter that ends with status 0 but writes nothing made an empty PNG.
+TEST_F(plotPipelineTest, emptyImageCountsAsFailure) {
+  if (findOnSearchPath("gnuplot").empty()) {
+    GTEST_SKIP() << "gnuplot is needed";
+  }
+  fs::create_directory("bin");
+  std::ofstream("bin/pnmtopng") << "#!/bin/sh\ncat >/dev/null\nexit 0\n";
+  fs::permissions("bin/pnmtopng", fs::perms::owner_all);
+  const char* savedPath = std::getenv("PATH");
+  const std::string restore = savedPath == nullptr ? "" : savedPath;
+  setenv("PATH", ((folder / "bin").string() + ":" + restore).c_str(), 1);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const bool plotted = smallDictionary().plotProbabilityHistogram("hist", 20);
+  ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  setenv("PATH", restore.c_str(), 1);
+  EXPECT_FALSE(plotted);
+  EXPECT_EQ(err,
+            "Cannot plot: the pipeline wrote an empty image; no image written "
+            "to hist.png.\n");
+  EXPECT_FALSE(fs::exists("hist.png"));
 }
 
 TEST_F(plotPipelineTest, missingProgramIsOneClearLine) {
@@ -131,7 +199,7 @@ TEST_F(plotPipelineTest, missingProgramIsOneClearLine) {
   setenv("PATH", folder.c_str(), 1);
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  smallDictionary().plotProbabilityHistogram("hist", 20);
+  EXPECT_FALSE(smallDictionary().plotProbabilityHistogram("hist", 20));
   const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string err = ::testing::internal::GetCapturedStderr();
   setenv("PATH", restore.c_str(), 1);
