@@ -7,36 +7,30 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <iostream>
 #include <string>
 
 #include "dictionary/dictionary.h"
+#include "support/cerrCapture.h"
+#include "support/fileText.h"
+#include "support/scratchFolder.h"
 
 namespace chaffsift {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileText(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Each test plots into a fresh folder, entered for its duration.
-class plotPipelineTest : public ::testing::Test {
+class plotPipelineTest : public scratchFolder {
  protected:
   void SetUp() override {
     home = fs::current_path();
-    folder = fs::path(::testing::TempDir()) /
-             ("chaffsiftPlot" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    scratchFolder::SetUp();
     fs::current_path(folder);
   }
   void TearDown() override {
     fs::current_path(home);
-    fs::remove_all(folder);
+    scratchFolder::TearDown();
   }
   static dictionary smallDictionary() {
     dictionary d;
@@ -46,7 +40,7 @@ class plotPipelineTest : public ::testing::Test {
     d.include(dictionaryWord("rare", 1, 0, -1));
     return d;
   }
-  fs::path home, folder;
+  fs::path home;
 };
 
 TEST(plotPipeline, gnuplotStringQuotesOnlyWhatNeedsIt) {
@@ -116,12 +110,10 @@ TEST_F(plotPipelineTest, fileNamesWithShellOrGnuplotSyntaxRunNothing) {
   };
   for (const std::string& base : names) {
     SCOPED_TRACE(base);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
+    const cerrCapture out(std::cout);
+    const cerrCapture err;
     EXPECT_TRUE(smallDictionary().plotProbabilityHistogram(base, 20));
-    ::testing::internal::GetCapturedStdout();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(fileText(base + ".png").substr(1, 3), "PNG") << errors;
+    EXPECT_EQ(fileText(base + ".png").substr(1, 3), "PNG") << err.text();
   }
   EXPECT_NE(fileText("<touch pipeRan;true .gp")
                 .find("plot \"./<touch pipeRan;true .dat\""),
@@ -148,24 +140,20 @@ TEST(plotPipeline, scriptFileNamesNeverLookSpecialToGnuplot) {
   }
 }
 
-// A render that fails is reported, with gnuplot's own message before it,
-// and leaves no image: here gnuplot cannot read its data file.
+// A render that fails is reported and leaves no image: here gnuplot cannot
+// read its data file (its own message goes to the test log).
 TEST_F(plotPipelineTest, failedRenderLeavesNoImage) {
   if (findOnSearchPath("gnuplot").empty() ||
       findOnSearchPath("pnmtopng").empty()) {
     GTEST_SKIP() << "gnuplot and pnmtopng are needed";
   }
   fs::create_directory("hist.dat");
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
+  const cerrCapture out(std::cout);
+  const cerrCapture err;
   EXPECT_FALSE(smallDictionary().plotProbabilityHistogram("hist", 20));
-  ::testing::internal::GetCapturedStdout();
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  const std::string want =
-      "Cannot plot: gnuplot failed with exit status 1; no image written to "
-      "hist.png.\n";
-  ASSERT_GE(err.size(), want.size()) << err;
-  EXPECT_EQ(err.substr(err.size() - want.size()), want) << err;
+  EXPECT_EQ(err.text(),
+            "Cannot plot: gnuplot failed with exit status 1; no image written "
+            "to hist.png.\n");
   EXPECT_FALSE(fs::exists("hist.png"));
 }
 
@@ -180,14 +168,13 @@ TEST_F(plotPipelineTest, emptyImageCountsAsFailure) {
   const char* savedPath = std::getenv("PATH");
   const std::string restore = savedPath == nullptr ? "" : savedPath;
   setenv("PATH", ((folder / "bin").string() + ":" + restore).c_str(), 1);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  const bool plotted = smallDictionary().plotProbabilityHistogram("hist", 20);
-  ::testing::internal::GetCapturedStdout();
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  bool plotted = true;
+  const cerrCapture out(std::cout);
+  const cerrCapture err;
+  plotted = smallDictionary().plotProbabilityHistogram("hist", 20);
   setenv("PATH", restore.c_str(), 1);
   EXPECT_FALSE(plotted);
-  EXPECT_EQ(err,
+  EXPECT_EQ(err.text(),
             "Cannot plot: the pipeline wrote an empty image; no image written "
             "to hist.png.\n");
   EXPECT_FALSE(fs::exists("hist.png"));
@@ -197,14 +184,12 @@ TEST_F(plotPipelineTest, missingProgramIsOneClearLine) {
   const char* savedPath = std::getenv("PATH");
   const std::string restore = savedPath == nullptr ? "" : savedPath;
   setenv("PATH", folder.c_str(), 1);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
+  const cerrCapture out(std::cout);
+  const cerrCapture err;
   EXPECT_FALSE(smallDictionary().plotProbabilityHistogram("hist", 20));
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  const std::string err = ::testing::internal::GetCapturedStderr();
   setenv("PATH", restore.c_str(), 1);
-  EXPECT_EQ(out, "gnuplot hist.gp | pnmtopng >hist.png\n");
-  EXPECT_EQ(err,
+  EXPECT_EQ(out.text(), "gnuplot hist.gp | pnmtopng >hist.png\n");
+  EXPECT_EQ(err.text(),
             "Cannot plot: gnuplot is not on the search path; no image "
             "written.\n");
   EXPECT_TRUE(fs::exists("hist.dat"));
