@@ -11,6 +11,7 @@
 #include "charset/isoLatin1.h"
 #include "decoders/MIMEdecoder.h"
 #include "decoders/encodedWords.h"
+#include "settings/decoderMessageLimit.h"
 #include "settings/fatalError.h"
 #include "settings/settings.h"
 
@@ -250,6 +251,7 @@ bool mailFolder::nextLine(std::string& line) {
       haveLookAhead = false;
     } else if (mdp == nullptr) {
       if (!readRawLine(line)) {
+        endDecoderMessagePart();
         return false;
       }
     } else {
@@ -334,6 +336,7 @@ void mailFolder::startMessage() {
 }
 
 void mailFolder::clearPartFields() {
+  endDecoderMessagePart();
   mimeContentType.clear();
   mimeContentTypeCharset.clear();
   mimeBoundary.clear();
