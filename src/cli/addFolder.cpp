@@ -1,6 +1,7 @@
 #include "cli/addFolder.h"
 
 #include <iostream>
+#include <vector>
 
 #include "dictionary/dictionary.h"
 #include "mail/mailFolder.h"
@@ -10,11 +11,15 @@
 
 namespace chaffsift {
 
-void addFolder(const std::string& fileName,
-               dictionaryWord::mailCategory category) {
+namespace {
+
+// Reads a folder as training does and adds every token to the category, or
+// takes it away again.
+void countFolder(const std::string& fileName,
+                 dictionaryWord::mailCategory category, bool removing) {
   if (verbose) {
-    std::cerr << "Adding folder " << fileName << " as "
-              << dictionaryWord::categoryName(category) << ":\n";
+    std::cerr << (removing ? "Removing folder " : "Adding folder ") << fileName
+              << " as " << dictionaryWord::categoryName(category) << ":\n";
   }
   mailFolder folder(fileName, category);
   tokenParser parser(&folder, &isoToken, &asciiToken);
@@ -22,17 +27,42 @@ void addFolder(const std::string& fileName,
   // goes when the parser goes.
   dictionaryWord word;
   unsigned long tokens = 0;
+  // Words that removal leaves counted nowhere go, so that removing a folder
+  // leaves the dictionary as it was before the folder was added.
+  std::vector<std::string> uncounted;
   while (parser.nextToken(word)) {
-    dict.add(word, category);
+    if (!removing) {
+      dict.add(word, category);
+    } else if (dict.subtract(word, category)) {
+      uncounted.push_back(word.text);
+    }
     tokens++;
   }
-  messageCount[category] =
-      saturatingAdd(messageCount[category], folder.nMessages);
+  std::uint32_t& count = messageCount[category];
+  if (!removing) {
+    count = saturatingAdd(count, folder.nMessages);
+  } else {
+    dict.eraseUncounted(std::move(uncounted));
+    count = count > folder.nMessages ? count - folder.nMessages : 0;
+  }
   if (verbose) {
-    std::cerr << "  Added " << folder.nMessages << " messages, " << tokens
-              << " tokens in " << folder.nLines << " lines.\n";
+    std::cerr << (removing ? "  Removed " : "  Added ") << folder.nMessages
+              << " messages, " << tokens << " tokens in " << folder.nLines
+              << " lines.\n";
     std::cerr << "  Dictionary contains " << dict.size() << " unique tokens.\n";
   }
+}
+
+}  // namespace
+
+void addFolder(const std::string& fileName,
+               dictionaryWord::mailCategory category) {
+  countFolder(fileName, category, false);
+}
+
+void removeFolder(const std::string& fileName,
+                  dictionaryWord::mailCategory category) {
+  countFolder(fileName, category, true);
 }
 
 }  // namespace chaffsift

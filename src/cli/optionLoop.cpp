@@ -44,6 +44,8 @@ enum optionCode : int {
   OptThreshjunk,
   OptThreshmail,
   OptTranscript,
+  OptUnjunk,
+  OptUnmail,
   OptVersion,
   OptWrite,
 };
@@ -74,6 +76,8 @@ const option long_options[] = {
     {"threshjunk", required_argument, nullptr, OptThreshjunk},
     {"threshmail", required_argument, nullptr, OptThreshmail},
     {"transcript", required_argument, nullptr, OptTranscript},
+    {"unjunk", required_argument, nullptr, OptUnjunk},
+    {"unmail", required_argument, nullptr, OptUnmail},
     {"verbose", no_argument, nullptr, 'v'},
     {"version", no_argument, nullptr, OptVersion},
     {"write", required_argument, nullptr, OptWrite},
@@ -106,6 +110,9 @@ const char* const usageLines[][2] = {
     {"--threshjunk n", "Set junk threshold to n"},
     {"--threshmail n", "Set mail threshold to n"},
     {"--transcript fname", "Write annotated message transcript to fname"},
+    {"--unjunk folder", "Remove folder contents from junk mail dictionary"},
+    {"--unmail folder",
+     "Remove folder contents from legitimate mail dictionary"},
     {"--verbose, -v", "Print processing information"},
     {"--version", "Print version number"},
     {"--write fname", "Export dictionary to fname"},
@@ -129,6 +136,11 @@ void copyright() {
 
 void train(const char* folder, dictionaryWord::mailCategory category) {
   addFolder(folder, category);
+  updateProbability();
+}
+
+void untrain(const char* folder, dictionaryWord::mailCategory category) {
+  removeFolder(folder, category);
   updateProbability();
 }
 
@@ -387,6 +399,12 @@ int runOptions(int argc, char** argv) {
         break;
       case OptTranscript:
         transcriptFilename = optarg;
+        break;
+      case OptUnjunk:
+        untrain(optarg, dictionaryWord::Junk);
+        break;
+      case OptUnmail:
+        untrain(optarg, dictionaryWord::Mail);
         break;
       case 'v':
         verbose = true;

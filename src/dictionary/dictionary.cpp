@@ -180,6 +180,34 @@ void dictionary::add(const dictionaryWord& w,
   insertNew(counted);
 }
 
+bool dictionary::subtract(const dictionaryWord& w,
+                          dictionaryWord::mailCategory cat) {
+  assert(validCategory(cat) && "cat==Mail||cat==Junk");
+  dictionaryWord* stored = findStored(w.text);
+  if (stored == nullptr || stored->occurrences[cat] == 0) {
+    return false;
+  }
+  stored->occurrences[cat]--;
+  return stored->occurrences[dictionaryWord::Mail] == 0 &&
+         stored->occurrences[dictionaryWord::Junk] == 0;
+}
+
+void dictionary::eraseUncounted(std::vector<std::string> texts) {
+  if (texts.empty()) {
+    return;
+  }
+  std::sort(texts.begin(), texts.end());
+  settle();
+  std::erase_if(words, [&texts](const dictionaryWord& w) {
+    return w.occurrences[dictionaryWord::Mail] == 0 &&
+           w.occurrences[dictionaryWord::Junk] == 0 &&
+           std::binary_search(texts.begin(), texts.end(), w.text);
+  });
+  inOrder = words.size();
+  // Positions have changed: lookups go back to searching the sorted run.
+  std::vector<std::uint64_t>().swap(slots);
+}
+
 void dictionary::include(const dictionaryWord& w) {
   unpack();
   // A word that follows every stored one (as the words of a sorted file

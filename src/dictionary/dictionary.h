@@ -42,6 +42,12 @@ class dictionary {
   // Counts one occurrence of w.text under cat, inserting w as it stands
   // when the text is new.
   void add(const dictionaryWord& w, dictionaryWord::mailCategory cat);
+  // Takes one occurrence of w.text away from cat; a counter never goes
+  // below 0 and an unknown text changes nothing. True when this call left
+  // the word counted in neither category.
+  bool subtract(const dictionaryWord& w, dictionaryWord::mailCategory cat);
+  // Removes those of these words that are counted in neither category.
+  void eraseUncounted(std::vector<std::string> texts);
   // Merges a word read from a file: counters add, a stored probability stays.
   void include(const dictionaryWord& w);
   // Removes the words whose probability is unknown.

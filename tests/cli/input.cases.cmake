@@ -14,3 +14,8 @@ addCliCase(inputClassifySources    "${trainInputs}|--test|%F%/singleMessage.eml|
 # No separator line appears that the input did not have.
 addCliCase(inputSingleTranscript   "${trainInputs}|--transcript|-|--classify|%F%/singleMessage.eml"
            empty.txt 3)
+
+# Removing a folder: counters and message counts stop at 0; the words it
+# left counted nowhere are gone.
+addCliCase(undoNeverBelowZero      "-v|--junk|%F%/maildir|--mail|%F%/singleMessage.eml|--unjunk|%F%/maildir|--unjunk|%F%/maildir|--unmail|-|--csvwrite|u.csv"
+           singleMessage.mbox 0 FILES u.csv)

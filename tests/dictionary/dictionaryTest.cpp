@@ -431,6 +431,32 @@ TEST_F(dictionaryTest, resetCatClearsOneCounterAndNothingElse) {
   EXPECT_EQ(contents(d), "a 1 0 0.5\nb 0 0 0.99\n");
 }
 
+TEST_F(dictionaryTest, subtractStopsAtZeroAndNamesWordsLeftUncounted) {
+  dictionary d;
+  d.include(dictionaryWord("both", 1, 1));
+  d.include(dictionaryWord("junky", 0, 2));
+  d.include(dictionaryWord("idle", 0, 0));
+  d.add(dictionaryWord("new"), dictionaryWord::Junk);
+  // Only the call that takes the last count away says so.
+  EXPECT_FALSE(d.subtract(dictionaryWord("both"), dictionaryWord::Junk));
+  EXPECT_FALSE(d.subtract(dictionaryWord("both"), dictionaryWord::Junk));
+  EXPECT_FALSE(d.subtract(dictionaryWord("junky"), dictionaryWord::Junk));
+  EXPECT_TRUE(d.subtract(dictionaryWord("junky"), dictionaryWord::Junk));
+  EXPECT_FALSE(d.subtract(dictionaryWord("junky"), dictionaryWord::Junk));
+  EXPECT_TRUE(d.subtract(dictionaryWord("new"), dictionaryWord::Junk));
+  EXPECT_FALSE(d.subtract(dictionaryWord("absent"), dictionaryWord::Mail));
+  EXPECT_FALSE(d.subtract(dictionaryWord("idle"), dictionaryWord::Mail));
+  EXPECT_EQ(contents(d),
+            "both 1 0 -1\nidle 0 0 -1\njunky 0 0 -1\nnew 0 0 -1\n");
+  // Only the words named go, and only while they are counted nowhere.
+  d.eraseUncounted({"new", "junky", "both", "absent"});
+  EXPECT_EQ(contents(d), "both 1 0 -1\nidle 0 0 -1\n");
+  d.add(dictionaryWord("after"), dictionaryWord::Mail);
+  EXPECT_NE(d.find("after"), nullptr);
+  EXPECT_NE(d.find("both"), nullptr);
+  EXPECT_EQ(d.find("junky"), nullptr);
+}
+
 TEST_F(dictionaryTest, csvExportMatchesTheWorkedExample) {
   dictionary d;
   EXPECT_EQ(csv(d), "; Probability,Mail,Junk,Word\n-1,0,0,\" COUNTS \"\n");
