@@ -30,11 +30,11 @@ class dictionary {
  public:
   // What importFromBinaryFile found.
   enum binaryImport {
-    importComplete,
+    ImportComplete,
     // The data does not begin with the counts record: nothing was merged.
-    notADictionary,
+    NotADictionary,
     // The data ends inside a record: the complete ones were merged.
-    incompleteRecordDropped,
+    IncompleteRecordDropped,
   };
 
   using const_iterator = storedWords::const_iterator;
@@ -62,10 +62,10 @@ class dictionary {
   void exportCSV(std::ostream& os) const;
   // What importCSV found.
   enum csvImport {
-    csvImportComplete,
+    CSVImportComplete,
     // The first record line is ill-formed (a binary dictionary begins with
     // a length byte) or its word holds a zero byte: nothing was merged.
-    notACSVDictionary,
+    NotACSVDictionary,
   };
   // Merges a CSV file into the dictionary and messageCount. A file of
   // comments and blank lines only, or an empty one, merges nothing and is
