@@ -3,6 +3,7 @@
 #include <iostream>
 #include <vector>
 
+#include "cli/progressLine.h"
 #include "dictionary/dictionary.h"
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
@@ -12,6 +13,15 @@
 namespace chaffsift {
 
 namespace {
+
+// The position in the folder's file, or -1. Standard input is left alone:
+// asking it for its position would drop a byte pushed back into it.
+long long bytesRead(const mailFolder& folder) {
+  if (folder.input == nullptr || folder.input == &std::cin) {
+    return -1;
+  }
+  return static_cast<long long>(folder.input->tellg());
+}
 
 // Reads a folder as training does and adds every token to the category, or
 // takes it away again.
@@ -27,6 +37,8 @@ void countFolder(const std::string& fileName,
   // goes when the parser goes.
   dictionaryWord word;
   unsigned long tokens = 0;
+  progressLine progress(fileName);
+  unsigned messagesShown = 0;
   // Words that removal leaves counted nowhere go, so that removing a folder
   // leaves the dictionary as it was before the folder was added.
   std::vector<std::string> uncounted;
@@ -37,7 +49,12 @@ void countFolder(const std::string& fileName,
       uncounted.push_back(word.text);
     }
     tokens++;
+    if (folder.nMessages != messagesShown && progress.due()) {
+      messagesShown = folder.nMessages;
+      progress.update(messagesShown, bytesRead(folder));
+    }
   }
+  progress.finish();
   std::uint32_t& count = messageCount[category];
   if (!removing) {
     count = saturatingAdd(count, folder.nMessages);
