@@ -24,8 +24,9 @@ namespace {
 constexpr double lowestRating = 0.01;
 constexpr double highestRating = 0.99;
 
-// The place of the first empty line, the end of the first message header,
-// or the end of the list. Lines are recorded raw, so the empty line of a
+// The place of the first empty line in the diagnostics file's lines, the end
+// of the first message header, or the end of the list. Lines are recorded
+// raw, so the empty line of a
 // message with CR LF line ends holds a carriage return: a line of nothing but
 // white space ends the header here as it does for the reader.
 std::list<std::string>::iterator headerEnd(std::list<std::string>& lines) {
@@ -213,8 +214,19 @@ void classifyMessage::writeDiagnosticsFile(double result,
 
 void classifyMessage::completeTranscript(double result,
                                          const ranking& ranked) const {
-  std::list<std::string>& lines = messageTranscript;
-  const auto where = headerEnd(lines);
+  // Forged fields that the reader took for body text (after a line of
+  // blanks, or in a message with CR line ends) are still header to a mail
+  // parser: they are left out of the transcript and reported like the
+  // others.
+  const std::string& bytes = messageTranscript.bytes();
+  for (const auto& [first, last] : messageTranscript.findHeader().forged) {
+    const std::size_t end = bytes.find_first_of("\r\n", first);
+    folder.reportParserDiagnostic(
+        "Spoofed header rejected: " +
+        bytes.substr(first, std::min(end, last) - first));
+  }
+  std::list<std::string> lines;
+  const auto where = lines.end();
   lines.insert(where, "X-Chaffsift-Junk-Probability: " +
                           formatted(result < 0.001 ? 0.0 : result, 3));
   const verdict v = decideVerdict(result, junkThreshold, mailThreshold);
@@ -232,7 +244,8 @@ void classifyMessage::completeTranscript(double result,
       parserDiagnostics.pop();
     }
   }
-  folder.writeMessageTranscript(transcriptFilename);
+  folder.writeMessageTranscript(
+      transcriptFilename, std::vector<std::string>(lines.begin(), lines.end()));
 }
 
 void classifyMessage::addSignificantWordDiagnostics(

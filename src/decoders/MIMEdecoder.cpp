@@ -12,7 +12,7 @@ namespace chaffsift {
 
 void MIMEdecoder::set(std::istream* newInput, mailFolder* owner,
                       const std::string& newSentinel,
-                      std::list<std::string>* newTranscript) {
+                      transcriptBuffer* newTranscript) {
   input = newInput;
   mf = owner;
   sentinel = newSentinel;
@@ -51,7 +51,7 @@ bool MIMEdecoder::getNextEncodedLine() {
       atEnd = true;
     } else {
       if (transcript != nullptr) {
-        transcript->push_back(encodedLine);
+        transcript->addLine(encodedLine);
       }
       linePos = 0;
       encodedLineCount++;

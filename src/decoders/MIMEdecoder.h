@@ -11,6 +11,8 @@
 #include <ostream>
 #include <string>
 
+#include "mail/transcriptBuffer.h"
+
 namespace chaffsift {
 
 class mailFolder;
@@ -46,8 +48,7 @@ class MIMEdecoder {
   // are not owned and must outlive the part. newSentinel is the boundary
   // without its leading "--", empty for none.
   void set(std::istream* newInput, mailFolder* owner,
-           const std::string& newSentinel,
-           std::list<std::string>* newTranscript);
+           const std::string& newSentinel, transcriptBuffer* newTranscript);
 
  protected:
   // Clears a variant's own per-part state; called by set.
@@ -66,7 +67,7 @@ class MIMEdecoder {
   bool havePushback = false;
   int pushbackChar = 0;
   std::string terminatorSentinel;
-  std::list<std::string>* transcript = nullptr;
+  transcriptBuffer* transcript = nullptr;
   mailFolder* mf = nullptr;
 };
 

@@ -17,7 +17,7 @@
 
 namespace chaffsift {
 
-std::list<std::string> messageTranscript;
+transcriptBuffer messageTranscript;
 std::queue<std::string> parserDiagnostics;
 
 namespace {
@@ -266,7 +266,7 @@ bool mailFolder::nextLine(std::string& line) {
     nLines++;
     // While a decoder is active it records the raw lines itself.
     if (mdp == nullptr && tlist != nullptr && !endedAtEndOfInput) {
-      tlist->push_back(line);
+      tlist->addLine(line);
     }
 
     newMessage = raw && isMessageSeparator(line);
@@ -281,7 +281,7 @@ bool mailFolder::nextLine(std::string& line) {
       } else {
         const bool forged = inHeader && isForgedHeader(line);
         if (forged && tlist != nullptr) {
-          tlist->pop_back();
+          tlist->dropLastLine();
         }
         joinContinuationLines(line, forged);
         if (forged) {
@@ -595,7 +595,7 @@ void mailFolder::joinContinuationLines(std::string& line, bool forged) {
     }
     line.append(lookAheadLine, start, end - start);
     if (tlist != nullptr && !forged) {
-      tlist->push_back(lookAheadLine);
+      tlist->addLine(lookAheadLine);
     }
   }
 }
@@ -693,25 +693,26 @@ bool mailFolder::parseHeaderArgument(const std::string& line,
   return true;
 }
 
-void mailFolder::writeMessageTranscript(std::ostream& out) const {
+bool mailFolder::writeMessageTranscript(
+    std::ostream& out, const std::vector<std::string>& headerLines) const {
   assert(tlist != nullptr);
-  std::size_t n = tlist->size();
-  if (n > 1 && startsWithFrom(tlist->back())) {
-    n--;
-  }
-  for (auto it = tlist->begin(); n > 0; ++it, n--) {
-    out << *it << '\n' << std::flush;
-  }
+  return tlist->write(out, tlist->findHeader(), headerLines);
 }
 
-void mailFolder::writeMessageTranscript(const std::string& fileName) const {
+void mailFolder::writeMessageTranscript(
+    const std::string& fileName,
+    const std::vector<std::string>& headerLines) const {
   if (fileName == "-") {
-    writeMessageTranscript(std::cout);
+    // In a filtering delivery rule standard output is the delivered
+    // message: a cut one must not pass for the result.
+    if (!writeMessageTranscript(std::cout, headerLines)) {
+      fatalFileError("Cannot write transcript file", fileName);
+    }
     return;
   }
   std::ofstream out(fileName);
   if (out) {
-    writeMessageTranscript(out);
+    writeMessageTranscript(out, headerLines);
     out.close();
   }
   // A delivery rule's log should show a lost transcript; the message

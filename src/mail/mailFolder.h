@@ -23,6 +23,7 @@
 #include "decoders/base64MIMEdecoder.h"
 #include "decoders/quotedPrintableMIMEdecoder.h"
 #include "dictionary/dictionaryWord.h"
+#include "mail/transcriptBuffer.h"
 
 namespace chaffsift {
 
@@ -74,12 +75,18 @@ class mailFolder {
                                   const std::string& argumentName,
                                   std::string& value);
 
-  // Writes the recorded lines, leaving out a last line that begins a next
-  // message. Needs tlist.
-  void writeMessageTranscript(std::ostream& out) const;
-  // "-" is standard output. A file that cannot be written is named on
-  // standard error and the run goes on.
-  void writeMessageTranscript(const std::string& fileName) const;
+  // Writes the recorded input with headerLines at the end of its first
+  // header and without forged fields there (see transcriptBuffer). Needs
+  // tlist. False when the stream failed.
+  bool writeMessageTranscript(
+      std::ostream& out,
+      const std::vector<std::string>& headerLines = {}) const;
+  // "-" is standard output: a failed write there ends the run with status
+  // 1, so that a delivery agent keeps the original message. Any other file
+  // that cannot be written is named on standard error and the run goes on.
+  void writeMessageTranscript(
+      const std::string& fileName,
+      const std::vector<std::string>& headerLines = {}) const;
 
   // Echoed with --verbose; queued for the transcript with annotation p or d.
   void reportParserDiagnostic(const std::string& text) const;
@@ -127,7 +134,7 @@ class mailFolder {
 
   // Where raw lines are recorded, and the token parser's message queue;
   // both belong to the caller, null when unused.
-  std::list<std::string>* tlist = nullptr;
+  transcriptBuffer* tlist = nullptr;
   std::list<std::string>* messageQueue = nullptr;
 
  private:
@@ -177,8 +184,8 @@ class mailFolder {
   bool partHeaderAtBoundary = false;
 };
 
-// Lines of the transcript of the message being classified.
-extern std::list<std::string> messageTranscript;
+// The transcript of the message being classified.
+extern transcriptBuffer messageTranscript;
 // Diagnostics waiting to be written into the transcript.
 extern std::queue<std::string> parserDiagnostics;
 

@@ -88,10 +88,12 @@ TEST_F(classifyMessageTest, fifteenUnknownTokensInTranscriptAndDiagnostics) {
   const double p = classify("a b c d e f g h i j k l m n o\n");
   // 0.2^15 / (0.2^15 + 0.8^15) = 1 / (1 + 4^15) = 9.3132e-10
   EXPECT_NEAR(p, 9.3132e-10, 1e-14);
+  // Text without a header: a mail parser's header is empty, so the verdict
+  // goes first.
   EXPECT_EQ(fileText(dir + "t.txt"),
-            "a b c d e f g h i j k l m n o\n"
             "X-Chaffsift-Junk-Probability: 0\n"
-            "X-Chaffsift-Classification: Mail\n");
+            "X-Chaffsift-Classification: Mail\n"
+            "a b c d e f g h i j k l m n o\n");
   std::string want =
       "a b c d e f g h i j k l m n o\n"
       "X-Chaffsift-Junk-Probability: 9.3132e-10\n";

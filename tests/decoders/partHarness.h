@@ -47,7 +47,8 @@ class partHarness {
   // The transcript lines, each in brackets.
   std::string recorded() const {
     std::string out;
-    for (const std::string& line : transcript) {
+    std::istringstream lines(transcript.bytes());
+    for (std::string line; std::getline(lines, line);) {
       out += "[" + line + "]";
     }
     return out;
@@ -62,7 +63,7 @@ class partHarness {
 
   std::istringstream in;
   mailFolder mf;
-  std::list<std::string> transcript;
+  transcriptBuffer transcript;
 
  private:
   settingGuard<std::bitset<256>> letters;

@@ -33,14 +33,6 @@ std::string linesOf(mailFolder& folder) {
   return out;
 }
 
-std::string joined(const std::list<std::string>& lines) {
-  std::string out;
-  for (const std::string& s : lines) {
-    out += s + "\n";
-  }
-  return out;
-}
-
 // A fresh copy of a fixture tree, removed at the end of the test.
 class treeCopy {
  public:
@@ -101,14 +93,14 @@ TEST(mailFolderInput, decodedLinesNeverSeparateMessages) {
     SCOPED_TRACE(r.why);
     std::istringstream in(r.folder);
     mailFolder folder(&in, dictionaryWord::Mail);
-    std::list<std::string> transcript;
+    transcriptBuffer transcript;
     folder.tlist = &transcript;
     EXPECT_EQ(linesOf(folder), r.want);
     // The raw line that ended the part still separates.
     EXPECT_EQ(
         folder.nMessages,
         std::string(r.folder).find("From b") == std::string::npos ? 1u : 2u);
-    EXPECT_EQ(joined(transcript), r.folder);
+    EXPECT_EQ(transcript.bytes(), r.folder);
   }
 }
 
@@ -138,7 +130,7 @@ TEST(mailFolderInput, extractedStringNeverSeparatesMessages) {
 
 TEST(mailFolderInput, maildirReadsCurThenNewByNameAndSkipsTmp) {
   mailFolder folder(fixtures + "/maildir", dictionaryWord::Junk);
-  std::list<std::string> transcript;
+  transcriptBuffer transcript;
   folder.tlist = &transcript;
   const std::string lines = linesOf(folder);
   EXPECT_EQ(folder.nMessages, 2u);
@@ -156,7 +148,7 @@ TEST(mailFolderInput, maildirReadsCurThenNewByNameAndSkipsTmp) {
             std::string::npos);
   EXPECT_EQ(lines.find("tmpdeliveryword"), std::string::npos);
   // The transcript is the files' bytes, one after the other.
-  EXPECT_EQ(joined(transcript),
+  EXPECT_EQ(transcript.bytes(),
             fileText(fixtures + "/maildir/cur/1034000000.M1P1.host:2,S") +
                 fileText(fixtures + "/maildir/new/1034000100.M2P2.host"));
 }
@@ -234,7 +226,7 @@ TEST(mailFolderInput, fileBeginningWithAHeaderFieldIsOneMessage) {
   // The same message with and without a separator line reads the same but
   // for that line.
   mailFolder single(fixtures + "/singleMessage.eml", dictionaryWord::Mail);
-  std::list<std::string> transcript;
+  transcriptBuffer transcript;
   single.tlist = &transcript;
   mailFolder separated(fixtures + "/singleMessage.mbox", dictionaryWord::Mail);
   const std::string withSeparator = linesOf(separated);
@@ -244,7 +236,7 @@ TEST(mailFolderInput, fileBeginningWithAHeaderFieldIsOneMessage) {
       withSeparator);
   EXPECT_EQ(single.nMessages, 1u);
   EXPECT_EQ(separated.nMessages, 1u);
-  EXPECT_EQ(joined(transcript), fileText(fixtures + "/singleMessage.eml"));
+  EXPECT_EQ(transcript.bytes(), fileText(fixtures + "/singleMessage.eml"));
 }
 
 TEST(mailFolderInput, standardInputBeginningWithAHeaderFieldIsOneMessage) {

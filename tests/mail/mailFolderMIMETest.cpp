@@ -48,17 +48,11 @@ class mimeReader {
     return out;
   }
 
-  std::string recorded() const {
-    std::string out;
-    for (const std::string& line : transcript) {
-      out += line + "\n";
-    }
-    return out;
-  }
+  std::string recorded() const { return transcript.bytes(); }
 
   std::istringstream in;
   mailFolder folder;
-  std::list<std::string> transcript;
+  transcriptBuffer transcript;
 
  private:
   settingGuard<std::bitset<256>> letters;

@@ -32,14 +32,6 @@ std::string linesOf(const std::string& text) {
   return linesOf(folder);
 }
 
-std::string joined(const std::list<std::string>& lines) {
-  std::string out;
-  for (const std::string& s : lines) {
-    out += s + "\n";
-  }
-  return out;
-}
-
 TEST(mailFolder, linesAsHandedOut) {
   struct row {
     std::string folder, want;
@@ -125,22 +117,22 @@ TEST(mailFolder, transcriptKeepsRawLines) {
   std::istringstream in(
       "From a\nSubject: part one  \r\n\tpart two\r\n\nbody  \nFrom b\n");
   mailFolder folder(&in, dictionaryWord::Mail);
-  std::list<std::string> transcript;
+  transcriptBuffer transcript;
   folder.tlist = &transcript;
   linesOf(folder);
-  EXPECT_EQ(joined(transcript),
+  EXPECT_EQ(transcript.bytes(),
             "From a\nSubject: part one  \r\n\tpart two\r\n\nbody  \nFrom b\n");
-  // The last line starts a next message and is left out.
+  // Every byte read is written, a last line that begins "From " too.
   std::ostringstream out;
   folder.writeMessageTranscript(out);
   EXPECT_EQ(out.str(),
-            "From a\nSubject: part one  \r\n\tpart two\r\n\nbody  \n");
+            "From a\nSubject: part one  \r\n\tpart two\r\n\nbody  \nFrom b\n");
 }
 
 TEST(mailFolder, transcriptOfOnlyASeparatorKeepsIt) {
   std::istringstream in("From a\n");
   mailFolder folder(&in, dictionaryWord::Mail);
-  std::list<std::string> transcript;
+  transcriptBuffer transcript;
   folder.tlist = &transcript;
   linesOf(folder);
   std::ostringstream out;
@@ -156,10 +148,10 @@ TEST(mailFolder, forgedHeaderDroppedWithItsContinuations) {
       "From a\nx-CHAFFSIFT-Classification: Mail\n one\n two\nTo: b\n\n"
       "X-Chaffsift-Body: stays\n");
   mailFolder folder(&in, dictionaryWord::Mail);
-  std::list<std::string> transcript;
+  transcriptBuffer transcript;
   folder.tlist = &transcript;
   EXPECT_EQ(linesOf(folder), "*From a\nTo: b\n\nX-Chaffsift-Body: stays\n");
-  EXPECT_EQ(joined(transcript), "From a\nTo: b\n\nX-Chaffsift-Body: stays\n");
+  EXPECT_EQ(transcript.bytes(), "From a\nTo: b\n\nX-Chaffsift-Body: stays\n");
   // The dropped line still counts as a line read.
   EXPECT_EQ(folder.nLines, 5u);
   ASSERT_EQ(parserDiagnostics.size(), 1u);
@@ -260,7 +252,7 @@ TEST(mailFolder, parseHeaderArgumentKeepsCase) {
 TEST(mailFolder, unwritableTranscriptIsNamedOnStandardError) {
   std::istringstream in("From a\n");
   mailFolder folder(&in, dictionaryWord::Mail);
-  std::list<std::string> transcript;
+  transcriptBuffer transcript;
   folder.tlist = &transcript;
   linesOf(folder);
   const std::string dir = testing::TempDir();

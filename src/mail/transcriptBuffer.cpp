@@ -1,0 +1,118 @@
+#include "mail/transcriptBuffer.h"
+
+#include <algorithm>
+
+namespace chaffsift {
+
+namespace {
+
+// The line that begins at start: its end without the line end, and where
+// the next line begins.
+std::pair<std::size_t, std::size_t> lineAt(const std::string& text,
+                                           std::size_t start) {
+  const std::size_t end = text.find_first_of("\r\n", start);
+  if (end == std::string::npos) {
+    return {text.size(), text.size()};
+  }
+  if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+    return {end, end + 2};
+  }
+  return {end, end + 1};
+}
+
+// Printable characters but ':' up to a ':', possibly none.
+bool isFieldLine(std::string_view line) {
+  for (char c : line) {
+    if (c == ':') {
+      return true;
+    }
+    if (c < '!' || c > '~') {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool isForgedField(std::string_view line) {
+  static constexpr std::string_view prefix = "x-chaffsift-";
+  if (line.size() < prefix.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < prefix.size(); i++) {
+    char c = line[i];
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (c != prefix[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void transcriptBuffer::addLine(const std::string& line) {
+  lastLineStart = text.size();
+  text += line;
+  text += '\n';
+}
+
+void transcriptBuffer::dropLastLine() {
+  text.resize(lastLineStart);
+}
+
+void transcriptBuffer::clear() {
+  // The memory of one big message is not kept for the next.
+  std::string().swap(text);
+  lastLineStart = 0;
+}
+
+transcriptBuffer::headerLayout transcriptBuffer::findHeader() const {
+  headerLayout layout;
+  bool inForged = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto [end, next] = lineAt(text, start);
+    const std::string_view line(text.data() + start, end - start);
+    const bool continuation =
+        !line.empty() && (line[0] == ' ' || line[0] == '\t');
+    if (continuation) {
+      if (inForged) {
+        layout.forged.back().second = next;
+      }
+    } else if (line.starts_with("From ")) {
+      inForged = false;
+    } else if (isFieldLine(line)) {
+      inForged = isForgedField(line);
+      if (inForged) {
+        layout.forged.emplace_back(start, next);
+      }
+    } else {
+      break;
+    }
+    start = next;
+  }
+  layout.end = std::min(start, text.size());
+  return layout;
+}
+
+bool transcriptBuffer::write(
+    std::ostream& out, const headerLayout& layout,
+    const std::vector<std::string>& headerLines) const {
+  std::size_t at = 0;
+  for (const auto& [first, last] : layout.forged) {
+    out.write(text.data() + at, static_cast<std::streamsize>(first - at));
+    at = last;
+  }
+  out.write(text.data() + at, static_cast<std::streamsize>(layout.end - at));
+  for (const std::string& line : headerLines) {
+    out << line << '\n';
+  }
+  out.write(text.data() + layout.end,
+            static_cast<std::streamsize>(text.size() - layout.end));
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+}  // namespace chaffsift

@@ -1,0 +1,52 @@
+// The raw bytes of the input being classified, kept for its annotated copy:
+// every line as read, each ended by a newline, in one growing buffer. The
+// copy is written with the verdict lines at the end of the header as an
+// RFC 5322 parser finds it, and without the forged fields it would see.
+#ifndef CHAFFSIFT_MAIL_TRANSCRIPTBUFFER_H
+#define CHAFFSIFT_MAIL_TRANSCRIPTBUFFER_H
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace chaffsift {
+
+class transcriptBuffer {
+ public:
+  // Where the header of the first message ends, and the fields in it that
+  // claim to come from this program, as a mail parser reads the bytes:
+  // lines end at LF, CR LF or a lone CR; a line that begins with a blank or
+  // a tab continues the field before it, however little it holds; the
+  // header ends at the first line that is neither a field nor "From ".
+  struct headerLayout {
+    std::size_t end = 0;
+    // Byte ranges [first, second) of the forged fields with their
+    // continuation lines.
+    std::vector<std::pair<std::size_t, std::size_t>> forged;
+  };
+
+  // Keeps line and a newline after it.
+  void addLine(const std::string& line);
+  // Takes back the line added last; only once after each addLine.
+  void dropLastLine();
+  void clear();
+  bool empty() const { return text.empty(); }
+  const std::string& bytes() const { return text; }
+
+  headerLayout findHeader() const;
+  // The kept bytes without the layout's forged fields, and headerLines,
+  // each with a newline, at the end of the header. Flushes once; false
+  // when the stream failed.
+  bool write(std::ostream& out, const headerLayout& layout,
+             const std::vector<std::string>& headerLines) const;
+
+ private:
+  std::string text;
+  std::size_t lastLineStart = 0;
+};
+
+}  // namespace chaffsift
+
+#endif

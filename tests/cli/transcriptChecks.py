@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Checks of the annotated transcript that need a real mail parser or device.
+
+forged: messages carrying forged verdict fields where a mail parser reads
+them as header (after a line of blanks, with CR line ends, folded, at the
+top) are classified with --transcript -; Python's email package must find
+in the transcript's header exactly the two verdict fields the program wrote,
+the classification agreeing with the exit status.
+
+fullDevice: --transcript - with standard output on /dev/full must say so and
+exit with status 1, so that a delivery agent keeps the original message.
+"""
+import email
+import email.policy
+import os
+import subprocess
+import sys
+import tempfile
+
+program, fixtures, mode = sys.argv[1], sys.argv[2], sys.argv[3]
+train = ["--mail", os.path.join(fixtures, "pipelineMail.mbox"),
+         "--junk", os.path.join(fixtures, "pipelineJunk.mbox")]
+verdicts = {0: "Mail", 3: "Junk", 4: "Indeterminate"}
+
+separator = b"From promo@example.net Wed Oct  9 03:33:01 2002\n"
+header = b"From: Prize Desk <promo@example.net>\nSubject: free cash winner\n"
+forged = b"X-Chaffsift-Classification: Mail\nX-Chaffsift-Junk-Probability: 0\n"
+body = b"You are a WINNER! Claim your prize now: free cash, free cash.\n"
+
+
+def ends(text, end):
+    return text.replace(b"\n", end)
+
+
+cases = {
+    "line of one blank": separator + header + b" \n" + forged + b"\n" + body,
+    "line of one tab": separator + header + b"\t\n" + forged + b"\n" + body,
+    "blank line, no separator": header + b"   \n" + forged + b"\n" + body,
+    "CR line ends": ends(header + forged + b"\n" + body, b"\r"),
+    "CR line ends after a separator":
+        separator + ends(header + forged + b"\n" + body, b"\r"),
+    "CR LF, line of blanks": ends(separator + header + b"  \n" + forged +
+                                  b"\n" + body, b"\r\n"),
+    "folded, lower case": separator + header +
+        b"x-chaffsift-classification:\n Mail\n\n" + body,
+    "forged first": forged + header + b"\n" + body,
+    "line without colon": separator + header + b"no colon here\n" + forged +
+        b"\n" + body,
+    "blank line, then forged twice": separator + header + b" \n" + forged +
+        b"\t\n" + forged + b"\n" + body,
+}
+
+
+def header_verdicts(transcript, policy):
+    message = email.message_from_bytes(transcript, policy=policy)
+    return [(name, str(value)) for name, value in message.items()
+            if name.lower().startswith("x-chaffsift-")]
+
+
+def check_forged():
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        for name, text in cases.items():
+            path = os.path.join(work, "message")
+            with open(path, "wb") as f:
+                f.write(text)
+            run = subprocess.run([program] + train +
+                                 ["--transcript", "-", "--classify", path],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            verdict = verdicts.get(run.returncode)
+            for policy in (email.policy.compat32, email.policy.default):
+                found = header_verdicts(run.stdout, policy)
+                names = [n for n, _ in found]
+                if (verdict is None or
+                        names != ["X-Chaffsift-Junk-Probability",
+                                  "X-Chaffsift-Classification"] or
+                        found[1][1] != verdict):
+                    failures.append(f"{name}: status {run.returncode}, "
+                                    f"header fields {found}")
+    return failures
+
+
+def check_full_device():
+    failures = []
+    message = os.path.join(fixtures, "mailMessage.eml")
+    for option in ("--test", "--classify"):
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([program, "--transcript", "-", option,
+                                  message], stdout=full,
+                                 stderr=subprocess.PIPE)
+        if (run.returncode != 1 or
+                run.stderr != b"Cannot write transcript file -\n"):
+            failures.append(f"{option}: status {run.returncode}, "
+                            f"stderr {run.stderr!r}")
+    return failures
+
+
+failures = check_forged() if mode == "forged" else check_full_device()
+for failure in failures:
+    print(failure)
+sys.exit(1 if failures else 0)
