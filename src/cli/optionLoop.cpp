@@ -9,9 +9,14 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "classifier/accuracyReport.h"
 #include "classifier/classifyMessages.h"
+#include "classifier/learnedModel.h"
 #include "cli/addFolder.h"
+#include "cli/evaluation.h"
+#include "cli/mappedFile.h"
 #include "cli/safeOutputFile.h"
 #include "dictionary/dictionary.h"
 #include "settings/fatalError.h"
@@ -32,6 +37,14 @@ enum optionCode : int {
   optCopyright,
   optCsvread,
   optCsvwrite,
+  optCurve,
+  optEngine,
+  optEvaluate,
+  optExamjunk,
+  optExammail,
+  optExport,
+  optFolds,
+  optImport,
   optList,
   optNewword,
   optPdiag,
@@ -56,7 +69,15 @@ const option long_options[] = {
     {"copyright", no_argument, nullptr, optCopyright},
     {"csvread", required_argument, nullptr, optCsvread},
     {"csvwrite", required_argument, nullptr, optCsvwrite},
+    {"curve", required_argument, nullptr, optCurve},
+    {"engine", required_argument, nullptr, optEngine},
+    {"evaluate", no_argument, nullptr, optEvaluate},
+    {"examjunk", required_argument, nullptr, optExamjunk},
+    {"exammail", required_argument, nullptr, optExammail},
+    {"export", required_argument, nullptr, optExport},
+    {"folds", required_argument, nullptr, optFolds},
     {"help", no_argument, nullptr, 'u'},
+    {"import", required_argument, nullptr, optImport},
     {"junk", required_argument, nullptr, 'j'},
     {"list", no_argument, nullptr, optList},
     {"mail", required_argument, nullptr, 'm'},
@@ -89,7 +110,15 @@ const char* const usageLines[][2] = {
     {"--copyright", "Print copyright information"},
     {"--csvread fname", "Import dictionary from fname in CSV format"},
     {"--csvwrite fname", "Export dictionary to fname in CSV format"},
+    {"--curve fname", "Plot ROC curve of the scores gathered for --evaluate"},
+    {"--engine method", "Score with method: default or learned"},
+    {"--evaluate", "Print accuracy report of the scores gathered so far"},
+    {"--examjunk folder", "Score each message in folder, known to be junk"},
+    {"--exammail folder", "Score each message in folder, known to be mail"},
+    {"--export fname", "Export learned model to fname"},
+    {"--folds n", "Score folders trained so far by n-fold cross-validation"},
     {"--help, -u", "Print this message"},
+    {"--import fname", "Import learned model from fname and score with it"},
     {"--junk, -j folder", "Add folder contents to junk mail dictionary"},
     {"--list", "Print dictionary on standard output"},
     {"--mail, -m folder", "Add folder contents to legitimate mail dictionary"},
@@ -126,9 +155,63 @@ void copyright() {
                "their own risk.\n";
 }
 
-void train(const char* folder, dictionaryWord::mailCategory category) {
-  addFolder(folder, category);
+void train(const char* folder, dictionaryWord::mailCategory category,
+           learnedModel* model) {
+  addFolder(folder, category, model);
   updateProbability();
+}
+
+// The learned model of the run and the file bytes it may be using.
+struct learnedState {
+  bool inUse = false;  // --engine learned or --import: the model scores
+  learnedModel model;
+  mappedFile bytes;
+};
+
+void importModel(const char* name, learnedState& learned) {
+  mappedFile file;
+  if (!file.open(name)) {
+    fatalFileError("Cannot open learned model file", name);
+  }
+  switch (learned.model.attach(file.data(), file.size())) {
+    case learnedModel::NotAModel:
+      fatalFileError("Not a learned model file", name);
+    case learnedModel::UnsupportedVersion:
+      fatalFileError("Unsupported version of learned model file", name);
+    case learnedModel::Damaged:
+      fatalFileError("Damaged learned model file", name);
+    case learnedModel::Attached:
+      break;
+  }
+  // The model now reads these bytes; the ones it read before may go.
+  file.moveTo(learned.bytes);
+  learned.inUse = true;
+  if (verbose) {
+    std::cerr << "Learned model holds " << learned.model.exampleCount()
+              << " messages, " << learned.model.weightCount()
+              << " token weights.\n";
+  }
+}
+
+void exportModel(const char* name, learnedModel& model) {
+  safeOutputFile out(name);
+  if (!out.open(std::ios::binary)) {
+    fatalFileError("Cannot create learned model file", name);
+  }
+  model.write(out.stream());
+  if (!out.commit()) {
+    fatalFileError("Cannot write learned model file", name);
+  }
+}
+
+// The model that rates messages now, settled, or null for the dictionary.
+const learnedModel* scoringModel(learnedState& learned) {
+  if (!learned.inUse) {
+    updateProbability();
+    return nullptr;
+  }
+  learned.model.settle();
+  return &learned.model;
 }
 
 // Opens a file for reading; a folder counts as not opened, since reading it
@@ -256,6 +339,25 @@ void usage() {
 
 int runOptions(int argc, char** argv) {
   startUp();
+  learnedState learned;
+  accuracyReport report;
+  // Scores gathered after a report or a curve start a new set.
+  bool reported = false;
+  const auto gather = [&]() -> accuracyReport& {
+    if (reported) {
+      report.clear();
+      reported = false;
+    }
+    return report;
+  };
+  std::vector<trainedFolder> trained;
+  const auto trainFolder = [&](const char* folder,
+                               dictionaryWord::mailCategory category) {
+    train(folder, category, learned.inUse ? &learned.model : nullptr);
+    if (std::string(folder) != "-") {
+      trained.push_back({folder, category});
+    }
+  };
   optind = 0;  // a fresh scan, also when a test runs the loop again
   int opt;
   while ((opt = getopt_long(argc, argv, "j:m:r:t:uv", long_options, nullptr)) !=
@@ -280,7 +382,8 @@ int runOptions(int argc, char** argv) {
         }
         break;
       case optClassify: {
-        const double p = classifyMessages(optarg);
+        const double p = classifyMessages(
+            optarg, learned.inUse ? scoringModel(learned) : nullptr);
         if (p >= junkThreshold) {
           std::cout << "JUNK\n";
           return 3;
@@ -309,15 +412,61 @@ int runOptions(int argc, char** argv) {
       case optCsvwrite:
         writeCSV(optarg);
         break;
+      case optCurve:
+        report.plotRocCurve(optarg);
+        reported = true;
+        break;
+      case optEngine:
+        if (std::string(optarg) == "learned") {
+          learned.inUse = true;
+        } else if (std::string(optarg) == "default") {
+          learned.inUse = false;
+        } else {
+          std::cerr << "Unknown scoring method " << optarg
+                    << ": choose default or learned.\n";
+          return 1;
+        }
+        break;
+      case optEvaluate:
+        report.print(std::cout, learned.inUse ? "learned" : "default",
+                     junkThreshold, mailThreshold);
+        reported = true;
+        break;
+      case optExamjunk:
+        examineFolder(optarg, dictionaryWord::Junk, scoringModel(learned),
+                      gather());
+        break;
+      case optExammail:
+        examineFolder(optarg, dictionaryWord::Mail, scoringModel(learned),
+                      gather());
+        break;
+      case optExport:
+        exportModel(optarg, learned.model);
+        break;
+      case optFolds: {
+        char* end = nullptr;
+        const unsigned long k = std::strtoul(optarg, &end, 10);
+        if (end == optarg || *end != '\0' || k < 2 || k > 100) {
+          std::cerr << "Folds must be a whole number from 2 to 100: " << optarg
+                    << '\n';
+          return 1;
+        }
+        crossValidate(trained, static_cast<unsigned>(k), learned.inUse,
+                      gather());
+        break;
+      }
+      case optImport:
+        importModel(optarg, learned);
+        break;
       case 'u':
       case '?':
         usage();
         return 0;
       case 'j':
-        train(optarg, dictionaryWord::Junk);
+        trainFolder(optarg, dictionaryWord::Junk);
         break;
       case 'm':
-        train(optarg, dictionaryWord::Mail);
+        trainFolder(optarg, dictionaryWord::Mail);
         break;
       case optList:
         printDictionary(std::cout);
@@ -357,7 +506,8 @@ int runOptions(int argc, char** argv) {
         dict.printStatistics(std::cout);
         break;
       case 't': {
-        const double p = classifyMessages(optarg);
+        const double p = classifyMessages(
+            optarg, learned.inUse ? scoringModel(learned) : nullptr);
         if (transcriptFilename != "-") {
           std::cout << "Junk probability " << p << '\n';
         }
