@@ -38,15 +38,20 @@ bool folderMessages::next(std::vector<std::string>& tokens,
   return true;
 }
 
+std::uint64_t folderMessages::identityStep(std::uint64_t h,
+                                           const std::string& token) {
+  for (char c : token) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ULL;
+  }
+  return h * 1099511628211ULL;  // the zero byte after the token
+}
+
 std::uint64_t folderMessages::identityOf(
     const std::vector<std::string>& tokens) {
-  std::uint64_t h = 14695981039346656037ULL;
+  std::uint64_t h = identityStart;
   for (const std::string& t : tokens) {
-    for (char c : t) {
-      h ^= static_cast<unsigned char>(c);
-      h *= 1099511628211ULL;
-    }
-    h *= 1099511628211ULL;  // the zero byte after each token
+    h = identityStep(h, t);
   }
   return h;
 }

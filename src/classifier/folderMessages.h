@@ -27,8 +27,12 @@ class folderMessages {
   // at the end of the folder.
   bool next(std::vector<std::string>& tokens, std::uint64_t& identity);
 
-  // 64-bit FNV-1a over the tokens, each followed by a zero byte.
+  // 64-bit FNV-1a over the tokens, each followed by a zero byte; or step
+  // by step, from identityStart, one token at a time.
   static std::uint64_t identityOf(const std::vector<std::string>& tokens);
+  static constexpr std::uint64_t identityStart = 14695981039346656037ULL;
+  static std::uint64_t identityStep(std::uint64_t identity,
+                                    const std::string& token);
   // The distinct tokens in the order first met.
   static std::vector<std::string> distinct(
       const std::vector<std::string>& tokens);

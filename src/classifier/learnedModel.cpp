@@ -10,14 +10,15 @@ namespace chaffsift {
 
 namespace {
 
-// The file: magic, version, slot count, bias, example count, hash count;
+// The file: magic, version, slot count, weight count, bias, example count,
+// hash count;
 // then the weight table, slots of (token hash, float bits); then the
 // examples, each identity, label byte, hash count and its hashes. Every
 // number most significant byte first.
 constexpr char magic[16] = {'c', 'h', 'a', 'f', 'f', 's', 'i', 'f',
                             't', '-', 'm', 'o', 'd', 'e', 'l', '\n'};
 constexpr std::uint32_t formatVersion = 1;
-constexpr std::size_t headerSize = 48;
+constexpr std::size_t headerSize = 52;
 constexpr std::size_t slotSize = 8;
 constexpr std::size_t exampleHeadSize = 13;
 
@@ -32,12 +33,6 @@ std::uint64_t readNumber(const char* p, int bytes) {
 void appendNumber(std::string& out, std::uint64_t v, int bytes) {
   for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
     out += static_cast<char>((v >> shift) & 0xFF);
-  }
-}
-
-void writeNumber(std::ostream& os, std::uint64_t v, int bytes) {
-  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
-    os.put(static_cast<char>((v >> shift) & 0xFF));
   }
 }
 
@@ -160,15 +155,7 @@ std::size_t learnedModel::exampleCount() const {
 }
 
 std::size_t learnedModel::exampleCount(bool isJunk) const {
-  if (pendingExamples != nullptr) {
-    std::size_t n = 0;
-    const char* p = pendingExamples;
-    for (std::size_t i = 0; i < pendingCount; i++) {
-      n += (p[8] != 0) == isJunk ? 1 : 0;
-      p += exampleHeadSize + 4 * readNumber(p + 9, 4);
-    }
-    return n;
-  }
+  assert(pendingExamples == nullptr);
   return static_cast<std::size_t>(
       std::count_if(examples.begin(), examples.end(),
                     [isJunk](const example& e) { return e.isJunk == isJunk; }));
@@ -181,38 +168,52 @@ void learnedModel::settle() {
   }
 }
 
-void learnedModel::decodeExamples() {
+bool learnedModel::loadExamples() {
   if (pendingExamples == nullptr) {
-    return;
+    return true;
   }
+  std::vector<example> decoded;
+  decoded.reserve(pendingCount);
   const char* p = pendingExamples;
-  examples.clear();
-  places.clear();
-  examples.reserve(pendingCount);
   for (std::size_t i = 0; i < pendingCount; i++) {
+    if (pendingEnd - p < static_cast<long>(exampleHeadSize)) {
+      return false;
+    }
     example e{readNumber(p, 8), p[8] != 0, {}};
     const std::size_t n = readNumber(p + 9, 4);
     p += exampleHeadSize;
+    if (static_cast<std::size_t>(pendingEnd - p) / 4 < n) {
+      return false;
+    }
     e.hashes.resize(n);
     for (std::size_t k = 0; k < n; k++, p += 4) {
       e.hashes[k] = static_cast<std::uint32_t>(readNumber(p, 4));
     }
-    places.emplace(e.identity, examples.size());
-    examples.push_back(std::move(e));
+    decoded.push_back(std::move(e));
+  }
+  if (p != pendingEnd) {
+    return false;
+  }
+  examples = std::move(decoded);
+  places.clear();
+  for (std::size_t i = 0; i < examples.size(); i++) {
+    places.emplace(examples[i].identity, i);
   }
   pendingExamples = nullptr;
+  pendingEnd = nullptr;
   pendingCount = 0;
+  return true;
+}
+
+void learnedModel::decodeExamples() {
+  // The option loop loads and checks the examples before it changes a model
+  // read from a file.
+  const bool loaded = loadExamples();
+  assert(loaded);
+  (void)loaded;
 }
 
 void learnedModel::fit() {
-  // Every token of every example gets a place in a dense array.
-  std::vector<std::uint32_t> vocabulary;
-  for (const example& e : examples) {
-    vocabulary.insert(vocabulary.end(), e.hashes.begin(), e.hashes.end());
-  }
-  std::sort(vocabulary.begin(), vocabulary.end());
-  vocabulary.erase(std::unique(vocabulary.begin(), vocabulary.end()),
-                   vocabulary.end());
   // The examples in the order of their identities, a content hash: a fixed
   // shuffle that mixes mail and junk, whatever order they were trained in.
   std::vector<std::size_t> order(examples.size());
@@ -222,16 +223,46 @@ void learnedModel::fit() {
   std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
     return examples[a].identity < examples[b].identity;
   });
+  // Every token gets a place in a dense array, in the order first met;
+  // an open-addressing index of (hash, place + 1), at most half full,
+  // finds it.
+  std::size_t total = 0;
+  for (const example& e : examples) {
+    total += e.hashes.size();
+  }
+  std::vector<std::uint64_t> index(1024, 0);
+  const auto slotOf = [&index](std::uint32_t h) {
+    std::size_t s = homeSlot(h, index.size());
+    while (index[s] != 0 && (index[s] >> 32) != h) {
+      s = (s + 1) & (index.size() - 1);
+    }
+    return s;
+  };
+  std::vector<std::uint32_t> vocabulary;
   std::vector<std::uint32_t> flat;
+  flat.reserve(total);
   std::vector<std::size_t> starts{0};
   for (std::size_t i : order) {
     for (std::uint32_t h : examples[i].hashes) {
-      flat.push_back(static_cast<std::uint32_t>(
-          std::lower_bound(vocabulary.begin(), vocabulary.end(), h) -
-          vocabulary.begin()));
+      std::size_t s = slotOf(h);
+      if (index[s] == 0) {
+        vocabulary.push_back(h);
+        index[s] = (static_cast<std::uint64_t>(h) << 32) | vocabulary.size();
+        if (2 * vocabulary.size() > index.size()) {
+          index.assign(2 * index.size(), 0);
+          for (std::size_t v = 0; v < vocabulary.size(); v++) {
+            index[slotOf(vocabulary[v])] =
+                (static_cast<std::uint64_t>(vocabulary[v]) << 32) | (v + 1);
+          }
+          s = slotOf(h);
+        }
+      }
+      flat.push_back(static_cast<std::uint32_t>((index[s] & 0xFFFFFFFF) - 1));
     }
     starts.push_back(flat.size());
   }
+  index.clear();
+  index.shrink_to_fit();
 
   // Each kind weighs as much as the other in all: a junk message counts
   // (mail / junk) times, within limits that keep the steps stable.
@@ -339,50 +370,29 @@ learnedModel::attachResult learnedModel::attach(const char* data,
   if (readNumber(data + 16, 4) != formatVersion) {
     return UnsupportedVersion;
   }
+  // Only the header is checked here, so that scoring touches no more of
+  // the file than the slots it probes; loadExamples checks the rest.
   const std::uint64_t slotCount = readNumber(data + 20, 4);
-  const std::uint64_t count = readNumber(data + 32, 8);
-  const std::uint64_t hashCount = readNumber(data + 40, 8);
-  if ((slotCount & (slotCount - 1)) != 0 || slotCount == 1 || count > size ||
+  const std::uint64_t weightTotal = readNumber(data + 24, 4);
+  const std::uint64_t count = readNumber(data + 36, 8);
+  const std::uint64_t hashCount = readNumber(data + 44, 8);
+  if ((slotCount & (slotCount - 1)) != 0 || weightTotal >= slotCount + 1 ||
+      (slotCount > 0 && weightTotal == slotCount) || count > size ||
       hashCount > size ||
       headerSize + slotSize * slotCount + exampleHeadSize * count +
               4 * hashCount !=
           size) {
     return Damaged;
   }
-  // Every example must end where the next begins, the last at the end.
-  const char* firstExample = data + headerSize + slotSize * slotCount;
-  const char* p = firstExample;
-  std::uint64_t seen = 0;
-  for (std::uint64_t i = 0; i < count; i++) {
-    if (data + size - p < static_cast<long>(exampleHeadSize)) {
-      return Damaged;
-    }
-    const std::uint64_t n = readNumber(p + 9, 4);
-    seen += n;
-    if (seen > hashCount) {
-      return Damaged;
-    }
-    p += exampleHeadSize + 4 * n;
-  }
-  if (p != data + size) {
-    return Damaged;
-  }
-  std::size_t used = 0;
-  for (std::uint64_t s = 0; s < slotCount; s++) {
-    used += readNumber(data + headerSize + s * slotSize, 4) != 0 ? 1 : 0;
-  }
-  if (slotCount > 0 && used == slotCount) {
-    return Damaged;  // a probe for a missing token would never end
-  }
   clear();
-  bias = std::bit_cast<double>(readNumber(data + 24, 8));
+  bias = std::bit_cast<double>(readNumber(data + 28, 8));
   slots = static_cast<std::size_t>(slotCount);
-  weights = used;
+  weights = static_cast<std::size_t>(weightTotal);
   table = slots > 0 ? data + headerSize : nullptr;
-  pendingExamples = firstExample;
-  pendingCount = static_cast<std::size_t>(count);
-  if (pendingCount == 0) {
-    pendingExamples = nullptr;
+  if (count > 0) {
+    pendingExamples = data + headerSize + slotSize * slotCount;
+    pendingEnd = data + size;
+    pendingCount = static_cast<std::size_t>(count);
   }
   return Attached;
 }
@@ -394,29 +404,38 @@ void learnedModel::write(std::ostream& os) {
   for (const example& e : examples) {
     hashCount += e.hashes.size();
   }
-  os.write(magic, sizeof magic);
-  writeNumber(os, formatVersion, 4);
-  writeNumber(os, slots, 4);
-  writeNumber(os, std::bit_cast<std::uint64_t>(bias), 8);
-  writeNumber(os, examples.size(), 8);
-  writeNumber(os, hashCount, 8);
+  std::string head(magic, sizeof magic);
+  appendNumber(head, formatVersion, 4);
+  appendNumber(head, slots, 4);
+  appendNumber(head, weights, 4);
+  appendNumber(head, std::bit_cast<std::uint64_t>(bias), 8);
+  appendNumber(head, examples.size(), 8);
+  appendNumber(head, hashCount, 8);
+  os.write(head.data(), static_cast<std::streamsize>(head.size()));
   if (slots > 0) {
     os.write(table, static_cast<std::streamsize>(slots * slotSize));
   }
+  std::string block;
   for (const example& e : examples) {
-    writeNumber(os, e.identity, 8);
-    os.put(e.isJunk ? 1 : 0);
-    writeNumber(os, e.hashes.size(), 4);
+    appendNumber(block, e.identity, 8);
+    block += static_cast<char>(e.isJunk ? 1 : 0);
+    appendNumber(block, e.hashes.size(), 4);
     for (std::uint32_t h : e.hashes) {
-      writeNumber(os, h, 4);
+      appendNumber(block, h, 4);
+    }
+    if (block.size() >= 65536) {
+      os.write(block.data(), static_cast<std::streamsize>(block.size()));
+      block.clear();
     }
   }
+  os.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
 void learnedModel::clear() {
   examples.clear();
   places.clear();
   pendingExamples = nullptr;
+  pendingEnd = nullptr;
   pendingCount = 0;
   changed = false;
   ownTable.clear();

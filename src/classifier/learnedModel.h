@@ -54,7 +54,12 @@ class learnedModel {
   // Drops every example with this label.
   void forgetLabel(bool isJunk);
   std::size_t exampleCount() const;
+  // Needs the examples loaded.
   std::size_t exampleCount(bool isJunk) const;
+  // Decodes the examples of an attached file; false, with the model left
+  // as attached, when they do not fill the file exactly. Training,
+  // forgetting and writing need them loaded.
+  bool loadExamples();
 
   // Refits the weights when the examples have changed since the last fit.
   void settle();
@@ -67,7 +72,8 @@ class learnedModel {
 
   // Uses the bytes of a model file, which must stay valid and unchanged
   // while this model uses them (until the next change or attach). Replaces
-  // whatever the model held when Attached; else leaves it alone.
+  // whatever the model held when Attached; else leaves it alone. Checks the
+  // header and the sizes, not the examples: see loadExamples.
   attachResult attach(const char* data, std::size_t size);
   // The whole model, settled, in the file format.
   void write(std::ostream& os);
@@ -92,6 +98,7 @@ class learnedModel {
   std::unordered_map<std::uint64_t, std::size_t> places;
   // The attached file's examples, not yet decoded.
   const char* pendingExamples = nullptr;
+  const char* pendingEnd = nullptr;
   std::size_t pendingCount = 0;
   bool changed = false;
 

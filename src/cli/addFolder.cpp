@@ -1,7 +1,9 @@
 #include "cli/addFolder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "classifier/folderMessages.h"
@@ -26,16 +28,20 @@ void addFolder(const std::string& fileName,
   // goes when the parser goes.
   dictionaryWord word;
   unsigned long tokens = 0;
-  // The tokens of the message being read, for the model.
-  std::vector<std::string> message;
+  // The message being read, for the model: its identity so far and the
+  // hashes of its tokens.
+  std::vector<std::uint32_t> hashes;
+  std::uint64_t identity = folderMessages::identityStart;
   unsigned messageNumber = 0;
   const auto keepMessage = [&]() {
-    if (model != nullptr && !message.empty()) {
-      model->train(folderMessages::identityOf(message),
-                   category == dictionaryWord::Junk,
-                   learnedModel::hashesOf(message));
+    if (model != nullptr && !hashes.empty()) {
+      std::sort(hashes.begin(), hashes.end());
+      hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+      model->train(identity, category == dictionaryWord::Junk,
+                   std::move(hashes));
     }
-    message.clear();
+    hashes.clear();
+    identity = folderMessages::identityStart;
   };
   while (parser.nextToken(word)) {
     if (model != nullptr) {
@@ -43,7 +49,8 @@ void addFolder(const std::string& fileName,
         keepMessage();
         messageNumber = folder.nMessages;
       }
-      message.push_back(word.text);
+      hashes.push_back(learnedModel::tokenHash(word.text));
+      identity = folderMessages::identityStep(identity, word.text);
     }
     dict.add(word, category);
     tokens++;

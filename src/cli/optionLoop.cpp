@@ -166,7 +166,17 @@ struct learnedState {
   bool inUse = false;  // --engine learned or --import: the model scores
   learnedModel model;
   mappedFile bytes;
+  std::string fileName;  // the file imported last
 };
+
+// The kept messages of an imported model, which training, undoing and
+// exporting change or copy; their damage ends the run before any change.
+learnedModel& changeableModel(learnedState& learned) {
+  if (!learned.model.loadExamples()) {
+    fatalFileError("Damaged learned model file", learned.fileName);
+  }
+  return learned.model;
+}
 
 void importModel(const char* name, learnedState& learned) {
   mappedFile file;
@@ -185,6 +195,7 @@ void importModel(const char* name, learnedState& learned) {
   }
   // The model now reads these bytes; the ones it read before may go.
   file.moveTo(learned.bytes);
+  learned.fileName = name;
   learned.inUse = true;
   if (verbose) {
     std::cerr << "Learned model holds " << learned.model.exampleCount()
@@ -353,7 +364,8 @@ int runOptions(int argc, char** argv) {
   std::vector<trainedFolder> trained;
   const auto trainFolder = [&](const char* folder,
                                dictionaryWord::mailCategory category) {
-    train(folder, category, learned.inUse ? &learned.model : nullptr);
+    train(folder, category,
+          learned.inUse ? &changeableModel(learned) : nullptr);
     if (std::string(folder) != "-") {
       trained.push_back({folder, category});
     }
@@ -441,7 +453,7 @@ int runOptions(int argc, char** argv) {
                       gather());
         break;
       case optExport:
-        exportModel(optarg, learned.model);
+        exportModel(optarg, changeableModel(learned));
         break;
       case optFolds: {
         char* end = nullptr;

@@ -114,7 +114,7 @@ TEST(learnedModel, trainingOrderAndRunsGiveTheSameWeights) {
     EXPECT_EQ(again.score(s.hashes), oneRun.score(s.hashes)) << s.identity;
   }
   // The same bytes but for the examples, which are kept in training order.
-  const std::size_t tableEnd = 48 + 8 * 16;
+  const std::size_t tableEnd = 52 + 8 * 16;
   EXPECT_EQ(file.substr(0, tableEnd), whole.substr(0, tableEnd));
   EXPECT_EQ(file.size(), whole.size());
 }
@@ -169,7 +169,10 @@ TEST(learnedModel, attachRefusesWhatIsNotAModel) {
   std::string extraByte = file + '\0';
   std::string badCount = file;
   // The high byte of the first example's hash count: far past the end.
-  badCount[48 + 8 * 16 + 9] = 9;
+  badCount[52 + 8 * 16 + 9] = 9;
+  // Two examples' counts changed by one each way: the sizes add up.
+  std::string shifted = file;
+  shifted[52 + 8 * 16 + 12]++;
   std::ifstream dictionaryFile(CHAFFSIFT_FIXTURES "/notADictionary.bin",
                                std::ios::binary);
   const std::string other((std::istreambuf_iterator<char>(dictionaryFile)),
@@ -186,7 +189,6 @@ TEST(learnedModel, attachRefusesWhatIsNotAModel) {
       {wrongVersion, learnedModel::UnsupportedVersion, "a later format"},
       {file.substr(0, file.size() - 1), learnedModel::Damaged, "cut short"},
       {extraByte, learnedModel::Damaged, "a byte too many"},
-      {badCount, learnedModel::Damaged, "example overruns the file"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -195,8 +197,15 @@ TEST(learnedModel, attachRefusesWhatIsNotAModel) {
     EXPECT_EQ(m.attach(r.bytes.data(), r.bytes.size()), r.want);
     EXPECT_EQ(m.exampleCount(), 1u);  // left as it was
   }
+  // Examples are checked when they are needed.
+  for (const std::string& bytes : {badCount, shifted}) {
+    learnedModel m;
+    ASSERT_EQ(m.attach(bytes.data(), bytes.size()), learnedModel::Attached);
+    EXPECT_FALSE(m.loadExamples());
+  }
   learnedModel m;
   EXPECT_EQ(m.attach(file.data(), file.size()), learnedModel::Attached);
+  EXPECT_TRUE(m.loadExamples());
   EXPECT_EQ(bytesOf(m), file);
 }
 

@@ -25,3 +25,11 @@ addCliCase(learnedBadFolds        "--folds|1"             empty.txt 1)
 # Without a model the learned method says nothing either way.
 addCliCase(learnedEmptyModel
            "--engine|learned|--classify|%F%/junkMessage.eml" empty.txt 0)
+# Its header is sound, so it scores; its kept messages are not, so nothing
+# may change it.
+addCliCase(learnedDamagedScores
+           "--import|%F%/damagedModel.bin|--classify|%F%/junkMessage.eml"
+           empty.txt 0)
+addCliCase(learnedDamagedNotTrained
+           "--import|%F%/damagedModel.bin|--mail|%F%/mailMessage.eml|--export|out.bin"
+           empty.txt 1)
