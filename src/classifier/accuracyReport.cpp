@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "classifier/classifyMessage.h"
 #include "dictionary/plotPipeline.h"
 #include "settings/settings.h"
 
@@ -47,17 +48,27 @@ accuracyReport::verdictCounts accuracyReport::verdicts(double junkBar,
                                                        double mailBar) const {
   verdictCounts counts{0, 0, 0};
   for (double s : mailScores) {
-    if (s >= junkBar) {
-      counts.falsePositives++;
-    } else if (s > mailBar) {
-      counts.unsure++;
+    switch (decideVerdict(s, junkBar, mailBar)) {
+      case verdict::Junk:
+        counts.falsePositives++;
+        break;
+      case verdict::Indeterminate:
+        counts.unsure++;
+        break;
+      case verdict::Mail:
+        break;
     }
   }
   for (double s : junkScores) {
-    if (s < junkBar && s <= mailBar) {
-      counts.falseNegatives++;
-    } else if (s < junkBar) {
-      counts.unsure++;
+    switch (decideVerdict(s, junkBar, mailBar)) {
+      case verdict::Mail:
+        counts.falseNegatives++;
+        break;
+      case verdict::Indeterminate:
+        counts.unsure++;
+        break;
+      case verdict::Junk:
+        break;
     }
   }
   return counts;

@@ -119,23 +119,23 @@ class chunkReader {
     }
   }
 
-  // Reads the next record into w: importComplete when it was whole,
-  // incompleteRecordDropped when the data ended inside it (w unchanged).
+  // Reads the next record into w: ImportComplete when it was whole,
+  // IncompleteRecordDropped when the data ended inside it (w unchanged).
   dictionary::binaryImport next(dictionaryWord& w) {
     if (!have(1)) {
-      return dictionary::importComplete;
+      return dictionary::ImportComplete;
     }
     const std::size_t length = static_cast<unsigned char>(bytes[begin]);
     if (!have(1 + length + 16)) {
       begin = end;
-      return dictionary::incompleteRecordDropped;
+      return dictionary::IncompleteRecordDropped;
     }
     const char* record = bytes.data() + begin;
     w.setFromBinary(
         record + 1, length,
         reinterpret_cast<const unsigned char*>(record) + 1 + length);
     begin += 1 + length + 16;
-    return dictionary::importComplete;
+    return dictionary::ImportComplete;
   }
 
  private:
@@ -254,17 +254,17 @@ dictionary::binaryImport dictionary::importFromBinaryFile(std::istream& is) {
   }
   std::streambuf* source = is.rdbuf();
   if (source == nullptr || !is.good()) {
-    return importComplete;
+    return ImportComplete;
   }
   chunkReader reader(*source);
   if (reader.exhausted()) {
     is.setstate(std::ios::eofbit);
-    return importComplete;
+    return ImportComplete;
   }
   dictionaryWord w;
-  if (reader.next(w) != importComplete ||
+  if (reader.next(w) != ImportComplete ||
       w.text != dictionaryWord::pseudoCountsText) {
-    return notADictionary;
+    return NotADictionary;
   }
   addCounts(messageCount, w);
 
@@ -289,14 +289,14 @@ dictionary::binaryImport dictionary::importFromBinaryFile(std::istream& is) {
   binaryImport got;
   while (!reader.exhausted()) {
     got = reader.next(w);
-    if (got != importComplete) {
+    if (got != ImportComplete) {
       is.setstate(std::ios::eofbit);
       return got;
     }
     include(w);
   }
   is.setstate(std::ios::eofbit);
-  return importComplete;
+  return ImportComplete;
 }
 
 dictionary::binaryImport dictionary::indexImage() {
@@ -329,7 +329,7 @@ dictionary::binaryImport dictionary::indexImage() {
     if (imageCount == 0) {
       clear();
     }
-    return whole ? importComplete : incompleteRecordDropped;
+    return whole ? ImportComplete : IncompleteRecordDropped;
   }
 
   // Out of order (a hand-made file): merged word by word, as any other read.
@@ -340,7 +340,7 @@ dictionary::binaryImport dictionary::indexImage() {
   for (at = 0; at < size;) {
     const std::size_t length = static_cast<unsigned char>(taken[at]);
     if (size - at < 1 + length + 16) {
-      return incompleteRecordDropped;
+      return IncompleteRecordDropped;
     }
     w.setFromBinary(
         taken.get() + at + 1, length,
@@ -348,7 +348,7 @@ dictionary::binaryImport dictionary::indexImage() {
     include(w);
     at += 1 + length + 16;
   }
-  return importComplete;
+  return ImportComplete;
 }
 
 void dictionary::exportCSV(std::ostream& os) const {

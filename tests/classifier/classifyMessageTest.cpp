@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
+#include "support/cerrCapture.h"
+#include "support/diagnostics.h"
+#include "support/fileText.h"
 #include "tokenizer/tokenDefinition.h"
 
 namespace chaffsift {
@@ -22,9 +24,7 @@ class classifyMessageTest : public testing::Test {
     isoToken.setISO_8859defaults(1, 64);
     asciiToken.setUS_ASCIIdefaults(5, 64);
     messageTranscript.clear();
-    while (!parserDiagnostics.empty()) {
-      parserDiagnostics.pop();
-    }
+    drainDiagnostics();
   }
   void TearDown() override { messageTranscript.clear(); }
 
@@ -40,15 +40,28 @@ class classifyMessageTest : public testing::Test {
     return classifier.classifyThis();
   }
 
-  static std::string fileText(const std::string& name) {
-    std::ifstream in(name);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-
   dictionary words;
 };
+
+TEST(classifyMessage, decideVerdictAtTheThresholds) {
+  struct row {
+    double p, junkAt, mailAt;
+    verdict want;
+    const char* why;
+  };
+  const row rows[] = {
+      {0.9, 0.9, 0.1, verdict::Junk, "at the junk threshold"},
+      {0.89999, 0.9, 0.1, verdict::Indeterminate, "just below it"},
+      {0.1, 0.9, 0.1, verdict::Mail, "at the mail threshold"},
+      {0.10001, 0.9, 0.1, verdict::Indeterminate, "just above it"},
+      {0.5, 0.4, 0.6, verdict::Junk, "overlapping thresholds: junk wins"},
+      {0.3, 0.4, 0.6, verdict::Mail, "below both of overlapping ones"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(decideVerdict(r.p, r.junkAt, r.mailAt), r.want);
+  }
+}
 
 TEST_F(classifyMessageTest, unknownTokensGetTheNovelProbability) {
   // By hand: no token gives 0.5; one gives 0.2; two give
@@ -167,9 +180,9 @@ TEST_F(classifyMessageTest, diagnosticsStayQueuedWithoutLetters) {
 TEST_F(classifyMessageTest, verboseTableOnStandardError) {
   settingGuard<bool> talk(verbose, true);
   rate("cash", 0.95);
-  testing::internal::CaptureStderr();
+  cerrCapture err;
   classify("cash now\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(err.text(),
             "Rank   Probability   Token\n"
             "  1           0.95  cash\n"
             "  2            0.2  now\n"
@@ -179,10 +192,9 @@ TEST_F(classifyMessageTest, verboseTableOnStandardError) {
 TEST_F(classifyMessageTest, unwritableDiagnosticsFileIsNamed) {
   const std::string dir = testing::TempDir();
   settingGuard<std::string> pdiag(pDiagFilename, dir);
-  testing::internal::CaptureStderr();
+  cerrCapture err;
   EXPECT_DOUBLE_EQ(classify("word\n"), 0.2);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Cannot write parser diagnostics file " + dir + "\n");
+  EXPECT_EQ(err.text(), "Cannot write parser diagnostics file " + dir + "\n");
 }
 
 }  // namespace
