@@ -200,7 +200,7 @@ void accuracyReport::writeRocData(std::ostream& os) const {
   }
 }
 
-void accuracyReport::plotRocCurve(const std::string& base) const {
+bool accuracyReport::plotRocCurve(const std::string& base) const {
   if (verbose) {
     std::cerr << "Plotting ROC curve to " << base << ".png\n";
   }
@@ -228,7 +228,7 @@ void accuracyReport::plotRocCurve(const std::string& base) const {
   script.close();
   data.close();
   std::cout.flush();
-  runPlotPipeline(base);
+  return runPlotPipeline(base);
 }
 
 }  // namespace chaffsift

@@ -47,8 +47,9 @@ class accuracyReport {
   // at or above one of the distinct scores is called junk.
   void writeRocData(std::ostream& os) const;
   // Writes base.dat and base.gp and runs gnuplot and pnmtopng to make
-  // base.png; prints the pipeline's command line on standard output.
-  void plotRocCurve(const std::string& base) const;
+  // base.png; prints the pipeline's command line on standard output. False
+  // when the image could not be made (reported on standard error).
+  bool plotRocCurve(const std::string& base) const;
 
  private:
   std::vector<double> mailScores;

@@ -434,8 +434,10 @@ int runOptions(int argc, char** argv) {
         writeCSV(optarg);
         break;
       case OptCurve:
-        report.plotRocCurve(optarg);
         reported = true;
+        if (!report.plotRocCurve(optarg)) {
+          return 1;  // reported by the plot
+        }
         break;
       case OptEngine:
         if (std::string(optarg) == "learned") {
@@ -504,7 +506,9 @@ int runOptions(int argc, char** argv) {
         break;
       case OptPlot:
         updateProbability();
-        dict.plotProbabilityHistogram(optarg, 20);
+        if (!dict.plotProbabilityHistogram(optarg, 20)) {
+          return 1;  // reported by the plot
+        }
         break;
       case OptPrune:
         updateProbability();

@@ -436,7 +436,7 @@ std::vector<unsigned> dictionary::probabilityHistogram(unsigned nBins) const {
   return bins;
 }
 
-void dictionary::plotProbabilityHistogram(const std::string& base,
+bool dictionary::plotProbabilityHistogram(const std::string& base,
                                           unsigned nBins) const {
   if (verbose) {
     std::cerr << "Plotting probability histogram to " << base << ".png\n";
@@ -451,13 +451,13 @@ void dictionary::plotProbabilityHistogram(const std::string& base,
             "set ylabel \"Number of Words\"\n"
             "set xlabel \"Probability\"\n"
             "plot "
-         << gnuplotString(base + ".dat")
+         << gnuplotString(gnuplotFileName(base + ".dat"))
          << " using 1:2 title \"\" with boxes\n";
   std::cout << "gnuplot " << base << ".gp | pnmtopng >" << base << ".png\n";
   script.close();
   data.close();
   std::cout.flush();
-  runPlotPipeline(base);
+  return runPlotPipeline(base);
 }
 
 const dictionaryWord* dictionary::find(const std::string& text) const {
