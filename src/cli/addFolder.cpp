@@ -8,6 +8,7 @@
 
 #include "classifier/folderMessages.h"
 #include "classifier/learnedModel.h"
+#include "cli/progressLine.h"
 #include "dictionary/dictionary.h"
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
@@ -15,6 +16,19 @@
 #include "tokenizer/tokenParser.h"
 
 namespace chaffsift {
+
+namespace {
+
+// The position in the folder's file, or -1. Standard input is left alone:
+// asking it for its position would drop a byte pushed back into it.
+long long bytesRead(const mailFolder& folder) {
+  if (folder.input == nullptr || folder.input == &std::cin) {
+    return -1;
+  }
+  return static_cast<long long>(folder.input->tellg());
+}
+
+}  // namespace
 
 void addFolder(const std::string& fileName,
                dictionaryWord::mailCategory category, learnedModel* model) {
@@ -43,6 +57,8 @@ void addFolder(const std::string& fileName,
     hashes.clear();
     identity = folderMessages::identityStart;
   };
+  progressLine progress(fileName);
+  unsigned messagesShown = 0;
   while (parser.nextToken(word)) {
     if (model != nullptr) {
       if (folder.nMessages != messageNumber) {
@@ -54,8 +70,13 @@ void addFolder(const std::string& fileName,
     }
     dict.add(word, category);
     tokens++;
+    if (folder.nMessages != messagesShown && progress.due()) {
+      messagesShown = folder.nMessages;
+      progress.update(messagesShown, bytesRead(folder));
+    }
   }
   keepMessage();
+  progress.finish();
   messageCount[category] =
       saturatingAdd(messageCount[category], folder.nMessages);
   if (verbose) {

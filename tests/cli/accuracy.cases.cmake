@@ -20,8 +20,8 @@ addCliCase(learnedFromStandardInput
            junkMessage.eml 0 FILES model.bin)
 addCliCase(learnedImportNotAModel "--import|%F%/tiny.csv" empty.txt 1)
 addCliCase(learnedImportMissing   "--import|noSuchModel"  empty.txt 1)
-addCliCase(learnedUnknownEngine   "--engine|fancy"        empty.txt 1)
-addCliCase(learnedBadFolds        "--folds|1"             empty.txt 1)
+addCliCase(learnedUnknownEngine   "--engine|fancy"        empty.txt 2)
+addCliCase(learnedBadFolds        "--folds|1"             empty.txt 2)
 # Without a model the learned method says nothing either way.
 addCliCase(learnedEmptyModel
            "--engine|learned|--classify|%F%/junkMessage.eml" empty.txt 0)
