@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::resetGlobals();
   std::istringstream in(fuzz::bytesOf(data, size));
-  if (dict.importFromBinaryFile(in) == dictionary::notADictionary) {
+  if (dict.importFromBinaryFile(in) == dictionary::NotADictionary) {
     // Refused before anything was merged.
     FUZZ_CHECK(dict.empty() && messageCount[0] == 0 && messageCount[1] == 0);
     return 0;
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   fuzz::resetGlobals();
   std::istringstream back(first.str());
-  FUZZ_CHECK(dict.importFromBinaryFile(back) == dictionary::importComplete);
+  FUZZ_CHECK(dict.importFromBinaryFile(back) == dictionary::ImportComplete);
   FUZZ_CHECK(dict.size() == words);
   FUZZ_CHECK(messageCount[0] == counts[0] && messageCount[1] == counts[1]);
   std::ostringstream second;

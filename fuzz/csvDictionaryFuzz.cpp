@@ -51,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   fuzz::resetGlobals();
   std::istringstream binaryIn(binary.str());
-  FUZZ_CHECK(dict.importFromBinaryFile(binaryIn) == dictionary::importComplete);
+  FUZZ_CHECK(dict.importFromBinaryFile(binaryIn) == dictionary::ImportComplete);
   return 0;
 }

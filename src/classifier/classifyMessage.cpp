@@ -72,6 +72,16 @@ std::vector<std::string> distinctTokens(tokenParser& parser) {
 
 }  // namespace
 
+verdict decideVerdict(double probability, double junkAt, double mailAt) {
+  if (probability >= junkAt) {
+    return verdict::Junk;
+  }
+  if (probability <= mailAt) {
+    return verdict::Mail;
+  }
+  return verdict::Indeterminate;
+}
+
 classifyMessage::classifyMessage(mailFolder& inputFolder,
                                  const dictionary& dictionaryWords,
                                  unsigned count, double novel)
@@ -192,10 +202,11 @@ void classifyMessage::completeTranscript(double result,
   const auto where = headerEnd(lines);
   lines.insert(where, "X-Chaffsift-Junk-Probability: " +
                           formatted(result < 0.001 ? 0.0 : result, 3));
-  const char* verdict = result >= junkThreshold   ? "Junk"
-                        : result <= mailThreshold ? "Mail"
-                                                  : "Indeterminate";
-  lines.insert(where, std::string("X-Chaffsift-Classification: ") + verdict);
+  const verdict v = decideVerdict(result, junkThreshold, mailThreshold);
+  const char* word = v == verdict::Junk   ? "Junk"
+                     : v == verdict::Mail ? "Mail"
+                                          : "Indeterminate";
+  lines.insert(where, std::string("X-Chaffsift-Classification: ") + word);
   if (annotationSet('w')) {
     addSignificantWordDiagnostics(lines, where, ranked);
   }

@@ -16,6 +16,12 @@ namespace chaffsift {
 
 class mailFolder;
 
+enum class verdict { Junk, Mail, Indeterminate };
+
+// Junk at or above the junk threshold, else mail at or below the mail
+// threshold, else neither; the junk threshold wins where the two overlap.
+verdict decideVerdict(double probability, double junkAt, double mailAt);
+
 class classifyMessage {
  public:
   // Significance |p - 0.5| to token text; equal significances stay in the

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "classifier/classifyMessage.h"
 #include "classifier/classifyMessages.h"
 #include "cli/addFolder.h"
 #include "cli/safeOutputFile.h"
@@ -24,58 +25,58 @@ namespace {
 
 // Dispatch codes of the long options; short options dispatch on their letter.
 enum optionCode : int {
-  optAnnotate = 256,
-  optBinword,
-  optClassify,
-  optClearjunk,
-  optClearmail,
-  optCopyright,
-  optCsvread,
-  optCsvwrite,
-  optList,
-  optNewword,
-  optPdiag,
-  optPlot,
-  optPrune,
-  optPtrace,
-  optSigwords,
-  optStatistics,
-  optThreshjunk,
-  optThreshmail,
-  optTranscript,
-  optVersion,
-  optWrite,
+  OptAnnotate = 256,
+  OptBinword,
+  OptClassify,
+  OptClearjunk,
+  OptClearmail,
+  OptCopyright,
+  OptCsvread,
+  OptCsvwrite,
+  OptList,
+  OptNewword,
+  OptPdiag,
+  OptPlot,
+  OptPrune,
+  OptPtrace,
+  OptSigwords,
+  OptStatistics,
+  OptThreshjunk,
+  OptThreshmail,
+  OptTranscript,
+  OptVersion,
+  OptWrite,
 };
 
 const option long_options[] = {
-    {"annotate", required_argument, nullptr, optAnnotate},
-    {"binword", required_argument, nullptr, optBinword},
-    {"classify", required_argument, nullptr, optClassify},
-    {"clearjunk", no_argument, nullptr, optClearjunk},
-    {"clearmail", no_argument, nullptr, optClearmail},
-    {"copyright", no_argument, nullptr, optCopyright},
-    {"csvread", required_argument, nullptr, optCsvread},
-    {"csvwrite", required_argument, nullptr, optCsvwrite},
+    {"annotate", required_argument, nullptr, OptAnnotate},
+    {"binword", required_argument, nullptr, OptBinword},
+    {"classify", required_argument, nullptr, OptClassify},
+    {"clearjunk", no_argument, nullptr, OptClearjunk},
+    {"clearmail", no_argument, nullptr, OptClearmail},
+    {"copyright", no_argument, nullptr, OptCopyright},
+    {"csvread", required_argument, nullptr, OptCsvread},
+    {"csvwrite", required_argument, nullptr, OptCsvwrite},
     {"help", no_argument, nullptr, 'u'},
     {"junk", required_argument, nullptr, 'j'},
-    {"list", no_argument, nullptr, optList},
+    {"list", no_argument, nullptr, OptList},
     {"mail", required_argument, nullptr, 'm'},
-    {"newword", required_argument, nullptr, optNewword},
-    {"pdiag", required_argument, nullptr, optPdiag},
-    {"plot", required_argument, nullptr, optPlot},
-    {"prune", no_argument, nullptr, optPrune},
-    {"ptrace", no_argument, nullptr, optPtrace},
-    {"purge", no_argument, nullptr, optPrune},
+    {"newword", required_argument, nullptr, OptNewword},
+    {"pdiag", required_argument, nullptr, OptPdiag},
+    {"plot", required_argument, nullptr, OptPlot},
+    {"prune", no_argument, nullptr, OptPrune},
+    {"ptrace", no_argument, nullptr, OptPtrace},
+    {"purge", no_argument, nullptr, OptPrune},
     {"read", required_argument, nullptr, 'r'},
-    {"sigwords", required_argument, nullptr, optSigwords},
-    {"statistics", no_argument, nullptr, optStatistics},
+    {"sigwords", required_argument, nullptr, OptSigwords},
+    {"statistics", no_argument, nullptr, OptStatistics},
     {"test", required_argument, nullptr, 't'},
-    {"threshjunk", required_argument, nullptr, optThreshjunk},
-    {"threshmail", required_argument, nullptr, optThreshmail},
-    {"transcript", required_argument, nullptr, optTranscript},
+    {"threshjunk", required_argument, nullptr, OptThreshjunk},
+    {"threshmail", required_argument, nullptr, OptThreshmail},
+    {"transcript", required_argument, nullptr, OptTranscript},
     {"verbose", no_argument, nullptr, 'v'},
-    {"version", no_argument, nullptr, optVersion},
-    {"write", required_argument, nullptr, optWrite},
+    {"version", no_argument, nullptr, OptVersion},
+    {"write", required_argument, nullptr, OptWrite},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -158,15 +159,15 @@ void readDictionary(const char* name) {
     fatalFileError("Cannot open dictionary file", name);
   }
   switch (dict.importFromBinaryFile(in)) {
-    case dictionary::notADictionary:
+    case dictionary::NotADictionary:
       // Stops the run, so that a later --write cannot replace a good
       // dictionary with whatever this file held.
       fatalFileError("Not a dictionary file", name);
-    case dictionary::incompleteRecordDropped:
+    case dictionary::IncompleteRecordDropped:
       std::cerr << "Incomplete last record dropped from dictionary file "
                 << name << '\n';
       break;
-    case dictionary::importComplete:
+    case dictionary::ImportComplete:
       break;
   }
   recomputeAfterImport();
@@ -210,6 +211,23 @@ void writeCSV(const char* name) {
 void thresholdMessage(const char* what, double p) {
   std::cerr.precision(5);
   std::cerr << what << " threshold set to " << p << ".\n";
+}
+
+// The verdict word on standard output, and the exit status that tells a
+// delivery rule the same.
+int reportVerdict(verdict v) {
+  switch (v) {
+    case verdict::Junk:
+      std::cout << "JUNK\n";
+      return 3;
+    case verdict::Mail:
+      std::cout << "MAIL\n";
+      return 0;
+    case verdict::Indeterminate:
+      break;
+  }
+  std::cout << "INDT\n";
+  return 4;
 }
 
 }  // namespace
@@ -261,7 +279,7 @@ int runOptions(int argc, char** argv) {
   while ((opt = getopt_long(argc, argv, "j:m:r:t:uv", long_options, nullptr)) !=
          -1) {
     switch (opt) {
-      case optAnnotate:
+      case OptAnnotate:
         for (const char* p = optarg; *p != '\0'; p++) {
           unsigned char c = static_cast<unsigned char>(*p);
           if (c >= 'A' && c <= 'Z') {
@@ -270,7 +288,7 @@ int runOptions(int argc, char** argv) {
           annotations.set(c);
         }
         break;
-      case optBinword:
+      case OptBinword:
         streamMinTokenLength = static_cast<unsigned>(std::atoi(optarg));
         if (verbose && streamMinTokenLength > 0) {
           std::cerr << "Binary streams will be parsed for words of "
@@ -279,34 +297,24 @@ int runOptions(int argc, char** argv) {
           std::cerr << "Binary streams will not be parsed for words.\n";
         }
         break;
-      case optClassify: {
-        const double p = classifyMessages(optarg);
-        if (p >= junkThreshold) {
-          std::cout << "JUNK\n";
-          return 3;
-        }
-        if (p <= mailThreshold) {
-          std::cout << "MAIL\n";
-          return 0;
-        }
-        std::cout << "INDT\n";
-        return 4;
-      }
-      case optClearjunk:
+      case OptClassify:
+        return reportVerdict(decideVerdict(classifyMessages(optarg),
+                                           junkThreshold, mailThreshold));
+      case OptClearjunk:
         dict.resetCat(dictionaryWord::Junk);
         messageCount[dictionaryWord::Junk] = 0;
         break;
-      case optClearmail:
+      case OptClearmail:
         dict.resetCat(dictionaryWord::Mail);
         messageCount[dictionaryWord::Mail] = 0;
         break;
-      case optCopyright:
+      case OptCopyright:
         copyright();
         return 0;
-      case optCsvread:
+      case OptCsvread:
         readCSV(optarg);
         break;
-      case optCsvwrite:
+      case OptCsvwrite:
         writeCSV(optarg);
         break;
       case 'u':
@@ -319,31 +327,31 @@ int runOptions(int argc, char** argv) {
       case 'm':
         train(optarg, dictionaryWord::Mail);
         break;
-      case optList:
+      case OptList:
         printDictionary(std::cout);
         break;
-      case optNewword:
+      case OptNewword:
         novelWordProbability = std::atof(optarg);
         if (verbose) {
           std::cerr << "Probability for words not in dictionary set to "
                     << novelWordProbability << ".\n";
         }
         break;
-      case optPdiag:
+      case OptPdiag:
         pDiagFilename = optarg;
         break;
-      case optPlot:
+      case OptPlot:
         updateProbability();
         dict.plotProbabilityHistogram(optarg, 20);
         break;
-      case optPrune:
+      case OptPrune:
         updateProbability();
         dict.purge();
         break;
-      case optPtrace:
+      case OptPtrace:
         pTokenTrace = true;
         break;
-      case optSigwords:
+      case OptSigwords:
         significantWords = std::atoi(optarg);
         if (verbose) {
           std::cerr << "Significant words set to " << significantWords << ".\n";
@@ -352,7 +360,7 @@ int runOptions(int argc, char** argv) {
       case 'r':
         readDictionary(optarg);
         break;
-      case optStatistics:
+      case OptStatistics:
         updateProbability();
         dict.printStatistics(std::cout);
         break;
@@ -363,28 +371,28 @@ int runOptions(int argc, char** argv) {
         }
         break;
       }
-      case optThreshjunk:
+      case OptThreshjunk:
         junkThreshold = std::atof(optarg);
         if (verbose) {
           thresholdMessage("Junk", junkThreshold);
         }
         break;
-      case optThreshmail:
+      case OptThreshmail:
         mailThreshold = std::atof(optarg);
         if (verbose) {
           thresholdMessage("Mail", mailThreshold);
         }
         break;
-      case optTranscript:
+      case OptTranscript:
         transcriptFilename = optarg;
         break;
       case 'v':
         verbose = true;
         break;
-      case optVersion:
+      case OptVersion:
         version();
         return 0;
-      case optWrite:
+      case OptWrite:
         writeDictionary(optarg);
         break;
       default:

@@ -4,50 +4,20 @@
 #include <cstddef>
 #include <utility>
 
-#include "charset/Big5_MBCSdecoder.h"
-#include "charset/EUC_MBCSdecoder.h"
-#include "charset/MBCSinterpreter.h"
-#include "charset/UTF_8_Unicode_MBCSdecoder.h"
-#include "charset/Unicode_MBCSinterpreter.h"
+#include "charset/charsetInterpreters.h"
 #include "decoders/base64MIMEdecoder.h"
 #include "decoders/quotedPrintableMIMEdecoder.h"
 #include "mail/mailFolder.h"
 
 namespace chaffsift {
-namespace {
-
-std::string renderWith(MBCSdecoder& decoder, MBCSinterpreter& interpreter,
-                       const std::string& affix, const std::string& decoded) {
-  interpreter.setPrefixSuffix(affix, affix);
-  interpreter.setDecoder(decoder);
-  return interpreter.decodeLine(decoded);
-}
-
-}  // namespace
 
 std::string interpretEncodedWord(const std::string& charset,
                                  const std::string& decoded, mailFolder* mf) {
-  // Each word gets its own pair, so no state carries from one word (or from
+  // Each word gets its own set, so no state carries from one word (or from
   // a body part) to the next.
-  if (charset.compare(0, 6, "gb2312") == 0) {
-    EUC_MBCSdecoder decoder;
-    GB2312_MBCSinterpreter interpreter;
-    return renderWith(decoder, interpreter, " ", decoded);
-  }
-  if (charset == "big5") {
-    Big5_MBCSdecoder decoder;
-    Big5_MBCSinterpreter interpreter;
-    return renderWith(decoder, interpreter, " ", decoded);
-  }
-  if (charset == "utf-8") {
-    UTF_8_Unicode_MBCSdecoder decoder;
-    Unicode_MBCSinterpreter interpreter;
-    return renderWith(decoder, interpreter, " ", decoded);
-  }
-  if (charset == "euc-kr") {
-    EUC_MBCSdecoder decoder;
-    KR_MBCSinterpreter interpreter;
-    return renderWith(decoder, interpreter, "", decoded);
+  charsetInterpreters interpreters;
+  if (MBCSinterpreter* interpreter = interpreters.select(charset)) {
+    return interpreter->decodeLine(decoded);
   }
   if (charset.compare(0, 8, "iso-8859") != 0) {
     assert(mf != nullptr);

@@ -64,21 +64,21 @@ class chunkReader {
     }
   }
 
-  // Reads the next record into w: importComplete when it was whole,
-  // incompleteRecordDropped when the data ended inside it (w unchanged).
+  // Reads the next record into w: ImportComplete when it was whole,
+  // IncompleteRecordDropped when the data ended inside it (w unchanged).
   dictionary::binaryImport next(dictionaryWord& w) {
     if (!have(1)) {
-      return dictionary::importComplete;
+      return dictionary::ImportComplete;
     }
     const std::size_t length =
         recordLayout::size(recordLayout::textLength(bytes.data() + begin));
     if (!have(length)) {
       begin = end;
-      return dictionary::incompleteRecordDropped;
+      return dictionary::IncompleteRecordDropped;
     }
     w.setFromRecord(bytes.data() + begin);
     begin += length;
-    return dictionary::importComplete;
+    return dictionary::ImportComplete;
   }
 
  private:
@@ -136,17 +136,17 @@ dictionary::binaryImport binaryDictionaryFile::read(dictionary& d,
   }
   std::streambuf* source = is.rdbuf();
   if (source == nullptr || !is.good()) {
-    return dictionary::importComplete;
+    return dictionary::ImportComplete;
   }
   chunkReader reader(*source);
   if (reader.exhausted()) {
     is.setstate(std::ios::eofbit);
-    return dictionary::importComplete;
+    return dictionary::ImportComplete;
   }
   dictionaryWord w;
-  if (reader.next(w) != dictionary::importComplete ||
+  if (reader.next(w) != dictionary::ImportComplete ||
       w.text != dictionaryWord::pseudoCountsText) {
-    return dictionary::notADictionary;
+    return dictionary::NotADictionary;
   }
   addCounts(messageCount, w);
 
@@ -167,9 +167,9 @@ dictionary::binaryImport binaryDictionaryFile::read(dictionary& d,
     is.setstate(std::ios::eofbit);
     switch (d.store.adoptBlock(records, size)) {
       case wordStore::Taken:
-        return dictionary::importComplete;
+        return dictionary::ImportComplete;
       case wordStore::TakenCutShort:
-        return dictionary::incompleteRecordDropped;
+        return dictionary::IncompleteRecordDropped;
       case wordStore::OutOfOrder:
         break;
     }
@@ -178,26 +178,26 @@ dictionary::binaryImport binaryDictionaryFile::read(dictionary& d,
     for (std::size_t at = 0; at < size;) {
       const std::size_t length = recordLayout::sizeAt(records.get(), size, at);
       if (length == 0) {
-        return dictionary::incompleteRecordDropped;
+        return dictionary::IncompleteRecordDropped;
       }
       w.setFromRecord(records.get() + at);
       d.include(w);
       at += length;
     }
-    return dictionary::importComplete;
+    return dictionary::ImportComplete;
   }
 
   dictionary::binaryImport got;
   while (!reader.exhausted()) {
     got = reader.next(w);
-    if (got != dictionary::importComplete) {
+    if (got != dictionary::ImportComplete) {
       is.setstate(std::ios::eofbit);
       return got;
     }
     d.include(w);
   }
   is.setstate(std::ios::eofbit);
-  return dictionary::importComplete;
+  return dictionary::ImportComplete;
 }
 
 bool binaryDictionaryFile::readIndexed(dictionary& d, const std::string& name) {

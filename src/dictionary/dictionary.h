@@ -26,11 +26,11 @@ class dictionary {
  public:
   // What importFromBinaryFile found.
   enum binaryImport {
-    importComplete,
+    ImportComplete,
     // The data does not begin with the counts record: nothing was merged.
-    notADictionary,
+    NotADictionary,
     // The data ends inside a record: the complete ones were merged.
-    incompleteRecordDropped,
+    IncompleteRecordDropped,
   };
 
   using const_iterator = wordStore::const_iterator;

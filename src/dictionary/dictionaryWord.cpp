@@ -7,8 +7,8 @@
 #include <limits>
 #include <utility>
 
+#include "charset/isoLatin1.h"
 #include "dictionary/recordLayout.h"
-#include "tokenizer/tokenDefinition.h"
 
 namespace chaffsift {
 
@@ -111,7 +111,7 @@ void dictionaryWord::exportToBinaryFile(std::ostream& os) const {
 }
 
 bool dictionaryWord::importFromBinaryFile(std::istream& is) {
-  return readBinaryRecord(is) == recordRead;
+  return readBinaryRecord(is) == RecordRead;
 }
 
 dictionaryWord::binaryRecord dictionaryWord::readBinaryRecord(
@@ -124,7 +124,7 @@ dictionaryWord::binaryRecord dictionaryWord::readBinaryRecord(
                          : buffer->sbumpc();
   if (length == std::char_traits<char>::eof()) {
     is.setstate(std::ios::eofbit | std::ios::failbit);
-    return noRecord;
+    return NoRecord;
   }
   unsigned char record[recordLayout::maxSize];
   // The rest of the record after its length byte.
@@ -132,11 +132,11 @@ dictionaryWord::binaryRecord dictionaryWord::readBinaryRecord(
       recordLayout::size(static_cast<std::size_t>(length)) - 1);
   if (buffer->sgetn(reinterpret_cast<char*>(record), want) != want) {
     is.setstate(std::ios::eofbit | std::ios::failbit);
-    return partialRecord;
+    return PartialRecord;
   }
   setFromBinary(reinterpret_cast<const char*>(record),
                 static_cast<std::size_t>(length), record + length);
-  return recordRead;
+  return RecordRead;
 }
 
 void dictionaryWord::setFromBinary(const char* textBytes, std::size_t length,
@@ -209,14 +209,7 @@ void dictionaryWord::parseCSVRecord(const std::string& line) {
 }
 
 char dictionaryWord::to_iso_lower(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  if (!isoupper(u)) {
-    return c;
-  }
-  if (u <= 'Z') {
-    return static_cast<char>(u - 'A' + 'a');
-  }
-  return static_cast<char>(u + 0x20);
+  return isoLower(c);
 }
 
 const char* dictionaryWord::categoryName(int cat) {

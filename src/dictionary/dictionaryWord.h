@@ -19,7 +19,7 @@ class dictionaryWord {
   enum mailCategory { Mail = 0, Junk = 1 };
   // What one attempt to read a binary record found: a whole record, no
   // byte at all (a clean end), or a record cut off by the end of the data.
-  enum binaryRecord { recordRead, noRecord, partialRecord };
+  enum binaryRecord { RecordRead, NoRecord, PartialRecord };
 
   // The text of the record that carries the message counts in files.
   static const char* const pseudoCountsText;
@@ -50,7 +50,7 @@ class dictionaryWord {
   // Reads one record into this word; false when none could be read.
   bool importFromBinaryFile(std::istream& is);
   // The same, telling a clean end from a record cut short. On anything but
-  // recordRead the word is left as it was and the stream has failed.
+  // RecordRead the word is left as it was and the stream has failed.
   binaryRecord readBinaryRecord(std::istream& is);
   // Sets the word from the parts of a binary record: the text bytes and
   // the 16 bytes of the two counters and the probability.

@@ -5,11 +5,11 @@
 #include <iostream>
 
 #include "application/applicationStringParser.h"
+#include "charset/isoLatin1.h"
 #include "decoders/MIMEdecoder.h"
 #include "decoders/encodedWords.h"
 #include "settings/fatalError.h"
 #include "settings/settings.h"
-#include "tokenizer/tokenDefinition.h"
 
 namespace chaffsift {
 
@@ -51,11 +51,6 @@ bool isFlashType(const std::string& type) {
 
 mailFolder::mailFolder(const std::string& fileName,
                        dictionaryWord::mailCategory folderCategory) {
-  // Body text in these sets makes one token per character; Korean
-  // syllables join into words.
-  gb2312Interpreter.setPrefixSuffix(" ", " ");
-  big5Interpreter.setPrefixSuffix(" ", " ");
-  unicodeInterpreter.setPrefixSuffix(" ", " ");
   std::istream* stream = &std::cin;
   if (fileName != "-") {
     folderFile.open(fileName);
@@ -76,9 +71,6 @@ mailFolder::mailFolder(const std::string& fileName,
 
 mailFolder::mailFolder(std::istream* stream,
                        dictionaryWord::mailCategory folderCategory) {
-  gb2312Interpreter.setPrefixSuffix(" ", " ");
-  big5Interpreter.setPrefixSuffix(" ", " ");
-  unicodeInterpreter.setPrefixSuffix(" ", " ");
   set(stream, folderCategory);
 }
 
@@ -92,14 +84,7 @@ void mailFolder::set(std::istream* stream,
   lookAheadLine.clear();
   tlist = nullptr;
   messageQueue = nullptr;
-  mimeContentType.clear();
-  mimeContentTypeCharset.clear();
-  mimeBoundary.clear();
-  mimeContentTransferEncoding.clear();
-  mdp = nullptr;
-  interpreter = nullptr;
-  applicationParser = nullptr;
-  byteStreamMode = false;
+  clearPartFields();
   headerContentType.clear();
   headerCharset.clear();
   headerTransferEncoding.clear();
@@ -390,21 +375,8 @@ void mailFolder::activatePart() {
   }
 
   const std::string& charset = mimeContentTypeCharset;
-  if (charset.starts_with("gb2312")) {
-    gb2312Interpreter.setDecoder(eucDecoder);
-    interpreter = &gb2312Interpreter;
-  }
-  if (charset == "big5") {
-    big5Interpreter.setDecoder(big5Decoder);
-    interpreter = &big5Interpreter;
-  }
-  if (charset == "utf-8") {
-    unicodeInterpreter.setDecoder(utf8Decoder);
-    interpreter = &unicodeInterpreter;
-  }
-  if (charset == "euc-kr") {
-    krInterpreter.setDecoder(eucDecoder);
-    interpreter = &krInterpreter;
+  if (MBCSinterpreter* chosen = interpreters.select(charset)) {
+    interpreter = chosen;
   }
 
   const std::string& encoding = mimeContentTransferEncoding;
@@ -489,10 +461,7 @@ int mailFolder::nextByte() {
 
 void mailFolder::stringCanonicalise(std::string& s) {
   for (char& c : s) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (isoupper(u)) {
-      c = static_cast<char>(u + 0x20);
-    }
+    c = isoLower(c);
   }
 }
 
@@ -506,8 +475,7 @@ bool mailFolder::compareHeaderField(const std::string& line,
   // Most header lines are some other field: compare the name before
   // lowering anything else.
   for (std::size_t i = 0; i < n; i++) {
-    const unsigned char u = static_cast<unsigned char>(line[i]);
-    if (static_cast<char>(isoupper(u) ? u + 0x20 : u) != fieldName[i]) {
+    if (isoLower(line[i]) != fieldName[i]) {
       return false;
     }
   }

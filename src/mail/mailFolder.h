@@ -15,11 +15,8 @@
 #include <string_view>
 
 #include "application/flashTextExtractor.h"
-#include "charset/Big5_MBCSdecoder.h"
-#include "charset/EUC_MBCSdecoder.h"
 #include "charset/MBCSinterpreter.h"
-#include "charset/UTF_8_Unicode_MBCSdecoder.h"
-#include "charset/Unicode_MBCSinterpreter.h"
+#include "charset/charsetInterpreters.h"
 #include "decoders/MIMEdecoder.h"
 #include "decoders/base64MIMEdecoder.h"
 #include "decoders/quotedPrintableMIMEdecoder.h"
@@ -106,15 +103,10 @@ class mailFolder {
   base64MIMEdecoder base64Decoder;
   sinkMIMEdecoder sinkDecoder;
   quotedPrintableMIMEdecoder quotedPrintableDecoder;
-  // The interpreter applied to body lines, or null; points at one below.
+  // The interpreter applied to body lines, or null; points into the set
+  // below.
   MBCSinterpreter* interpreter = nullptr;
-  EUC_MBCSdecoder eucDecoder;  // shared by the GB2312 and Korean interpreters
-  GB2312_MBCSinterpreter gb2312Interpreter;
-  Big5_MBCSdecoder big5Decoder;
-  Big5_MBCSinterpreter big5Interpreter;
-  KR_MBCSinterpreter krInterpreter;
-  UTF_8_Unicode_MBCSdecoder utf8Decoder;
-  Unicode_MBCSinterpreter unicodeInterpreter;
+  charsetInterpreters interpreters;
   // The extractor of the current binary part, or null; never owned here.
   applicationStringParser* applicationParser = nullptr;
   flashTextExtractor flashExtractor;

@@ -6,21 +6,11 @@
 
 #include <cstddef>
 
+#include "charset/isoLatin1.h"
+
 namespace chaffsift {
 
 constexpr unsigned numTokenChars = 256;
-
-// Letters and upper-case letters of ISO 8859-1, one bit per byte value,
-// bit 7 of byte n standing for value 8n.
-extern const unsigned char isoalphaBits[32];
-extern const unsigned char isoupperBits[32];
-
-inline bool isoalpha(unsigned char c) {
-  return (isoalphaBits[c >> 3] & (0x80 >> (c & 7))) != 0;
-}
-inline bool isoupper(unsigned char c) {
-  return (isoupperBits[c >> 3] & (0x80 >> (c & 7))) != 0;
-}
 
 class tokenDefinition {
  public:

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <iterator>
 
+#include "charset/isoLatin1.h"
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
 
@@ -37,11 +38,6 @@ tokenParser::tokenParser(mailFolder* folder, tokenDefinition* textDefinition,
   assert(source != nullptr);
   assert(td != nullptr);
   assert(btd != nullptr);
-  // Every ISO 8859-1 capital is its small letter less 0x20.
-  for (unsigned c = 0; c < numTokenChars; c++) {
-    lower[c] = static_cast<char>(
-        isoupper(static_cast<unsigned char>(c)) ? c + 0x20 : c);
-  }
   td->setLengthLimits(minTokenLength, maxTokenLength);
   btd->setLengthLimits(streamMinTokenLength, streamMaxTokenLength);
   if (!pDiagFilename.empty()) {
@@ -256,7 +252,7 @@ void tokenParser::readLine() {
 void tokenParser::deliver(dictionaryWord& w) {
   w.text.resize(token.size());
   for (std::size_t i = 0; i < token.size(); i++) {
-    w.text[i] = lower[static_cast<unsigned char>(token[i])];
+    w.text[i] = isoLower(token[i]);
   }
   w.occurrences[dictionaryWord::Mail] = 0;
   w.occurrences[dictionaryWord::Junk] = 0;

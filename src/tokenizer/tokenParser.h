@@ -59,8 +59,6 @@ class tokenParser {
 
   std::string token;
   unsigned numericCount = 0;
-  // The ISO 8859-1 lower-case form of each byte.
-  char lower[numTokenChars];
 };
 
 }  // namespace chaffsift

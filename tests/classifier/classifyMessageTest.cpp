@@ -50,6 +50,26 @@ class classifyMessageTest : public testing::Test {
   dictionary words;
 };
 
+TEST(classifyMessage, decideVerdictAtTheThresholds) {
+  struct row {
+    double p, junkAt, mailAt;
+    verdict want;
+    const char* why;
+  };
+  const row rows[] = {
+      {0.9, 0.9, 0.1, verdict::Junk, "at the junk threshold"},
+      {0.89999, 0.9, 0.1, verdict::Indeterminate, "just below it"},
+      {0.1, 0.9, 0.1, verdict::Mail, "at the mail threshold"},
+      {0.10001, 0.9, 0.1, verdict::Indeterminate, "just above it"},
+      {0.5, 0.4, 0.6, verdict::Junk, "overlapping thresholds: junk wins"},
+      {0.3, 0.4, 0.6, verdict::Mail, "below both of overlapping ones"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    EXPECT_EQ(decideVerdict(r.p, r.junkAt, r.mailAt), r.want);
+  }
+}
+
 TEST_F(classifyMessageTest, unknownTokensGetTheNovelProbability) {
   // By hand: no token gives 0.5; one gives 0.2; two give
   // 0.04 / (0.04 + 0.64) = 0.0588235...

@@ -93,14 +93,14 @@ TEST_F(dictionaryTest, binaryImportReadsTheWorkedExampleAndAddsCounts) {
   setCounts(100, 50);
 
   dictionary back;
-  EXPECT_EQ(readBinary(back, bytes), dictionary::importComplete);
+  EXPECT_EQ(readBinary(back, bytes), dictionary::ImportComplete);
   EXPECT_EQ(contents(back), "free 1 4 0.99\n");
   EXPECT_EQ(messageCount[dictionaryWord::Mail], 103u) << "added, not set";
   EXPECT_EQ(messageCount[dictionaryWord::Junk], 52u);
 
   // A second read doubles the counters and keeps the stored probability.
   back.include(dictionaryWord("free", 0, 0, 0.5));
-  EXPECT_EQ(readBinary(back, bytes), dictionary::importComplete);
+  EXPECT_EQ(readBinary(back, bytes), dictionary::ImportComplete);
   EXPECT_EQ(contents(back), "free 2 8 0.99\n");
   EXPECT_EQ(messageCount[dictionaryWord::Junk], 54u);
 }
@@ -122,7 +122,7 @@ TEST_F(dictionaryTest, binaryRecordsKeepEveryByteAndTheLengthLimit) {
       << "an empty text is a 17-byte record";
 
   dictionary back;
-  EXPECT_EQ(readBinary(back, bytes), dictionary::importComplete);
+  EXPECT_EQ(readBinary(back, bytes), dictionary::ImportComplete);
   EXPECT_EQ(contents(back), contents(d));
 }
 
@@ -137,14 +137,14 @@ TEST_F(dictionaryTest, binaryExportLeavesOutATextTooLongForItsLengthByte) {
   EXPECT_EQ(bytes.size(), 25u + 18 + 18);
   EXPECT_NE(warning.find(std::string(256, 'y')), std::string::npos) << warning;
   dictionary back;
-  EXPECT_EQ(readBinary(back, bytes), dictionary::importComplete);
+  EXPECT_EQ(readBinary(back, bytes), dictionary::ImportComplete);
   EXPECT_EQ(contents(back), "a 1 1 0.5\nz 1 1 0.5\n");
 }
 
 TEST_F(dictionaryTest, binaryImportOfAnEmptyFileChangesNothing) {
   dictionary d;
   d.include(dictionaryWord("kept", 1, 1, 0.5));
-  EXPECT_EQ(readBinary(d, ""), dictionary::importComplete);
+  EXPECT_EQ(readBinary(d, ""), dictionary::ImportComplete);
   EXPECT_EQ(contents(d), "kept 1 1 0.5\n");
   EXPECT_EQ(messageCount[dictionaryWord::Mail], 0u);
 }
@@ -167,7 +167,7 @@ TEST_F(dictionaryTest, binaryImportRefusesDataWithoutTheCountsRecord) {
     dictionary d;
     d.include(dictionaryWord("kept", 1, 1, 0.5));
     setCounts(7, 8);
-    EXPECT_EQ(readBinary(d, r.bytes), dictionary::notADictionary);
+    EXPECT_EQ(readBinary(d, r.bytes), dictionary::NotADictionary);
     EXPECT_EQ(contents(d), "kept 1 1 0.5\n");
     EXPECT_EQ(messageCount[dictionaryWord::Mail], 7u);
     EXPECT_EQ(messageCount[dictionaryWord::Junk], 8u);
@@ -187,7 +187,7 @@ TEST_F(dictionaryTest, binaryImportKeepsCompleteRecordsOfACutFile) {
     setCounts(0, 0);
     dictionary d;
     EXPECT_EQ(readBinary(d, good.substr(0, cut)),
-              dictionary::incompleteRecordDropped);
+              dictionary::IncompleteRecordDropped);
     EXPECT_EQ(contents(d), "alpha 1 1 0.5\n");
     EXPECT_EQ(messageCount[dictionaryWord::Mail], 3u);
   }
@@ -205,7 +205,7 @@ TEST_F(dictionaryTest, binaryImportSurvivesRandomBytesAfterACountsRecord) {
     }
     dictionary d;
     const dictionary::binaryImport got = readBinary(d, bytes);
-    EXPECT_NE(got, dictionary::notADictionary);
+    EXPECT_NE(got, dictionary::NotADictionary);
     // Whatever was merged writes out again without trouble.
     EXPECT_GE(binary(d).size(), 25u);
   }
@@ -238,7 +238,7 @@ TEST_F(dictionaryTest, countersSaturateInsteadOfWrappingRound) {
   // The counts record of a file adds the same way.
   setCounts(4294967295u, 1);
   const std::string bytes = binary(d);
-  EXPECT_EQ(readBinary(d, bytes), dictionary::importComplete);
+  EXPECT_EQ(readBinary(d, bytes), dictionary::ImportComplete);
   EXPECT_EQ(messageCount[dictionaryWord::Mail], 4294967295u);
   EXPECT_EQ(messageCount[dictionaryWord::Junk], 2u);
 }
@@ -308,7 +308,7 @@ TEST_F(dictionaryTest, mixedAddsLookupsWalksAndReadsAgreeWithAPlainMap) {
     if (round == 2) {
       // Every count doubles through a file read on top.
       const std::string bytes = binary(d);
-      ASSERT_EQ(readBinary(d, bytes), dictionary::importComplete);
+      ASSERT_EQ(readBinary(d, bytes), dictionary::ImportComplete);
       for (auto& entry : want) {
         entry.second *= 2;
       }
@@ -330,7 +330,7 @@ TEST_F(dictionaryTest, aFileReadIntoAnEmptyDictionaryAnswersLookupsAsWords) {
   const std::string bytes = binary(source);
 
   dictionary d;
-  ASSERT_EQ(readBinary(d, bytes), dictionary::importComplete);
+  ASSERT_EQ(readBinary(d, bytes), dictionary::ImportComplete);
   EXPECT_EQ(d.size(), 3u);
   const dictionaryWord* beta = d.find("beta");
   ASSERT_NE(beta, nullptr);
@@ -359,7 +359,7 @@ TEST_F(dictionaryTest, lookupsInAReadFileFindEveryWordBeforeAndAfterIndexing) {
   }
   const std::string bytes = binary(source);
   dictionary d;
-  ASSERT_EQ(readBinary(d, bytes), dictionary::importComplete);
+  ASSERT_EQ(readBinary(d, bytes), dictionary::ImportComplete);
   for (int pass = 0; pass < 2; pass++) {
     SCOPED_TRACE(pass);
     for (int i = 0; i < 1000; i++) {
@@ -391,13 +391,13 @@ TEST_F(dictionaryTest, aFileOutOfOrderMergesLikeIncludedWords) {
                             record("a", 3, 4, quarter) +
                             record("b", 5, 6, quarter);
   dictionary d;
-  ASSERT_EQ(readBinary(d, bytes), dictionary::importComplete);
+  ASSERT_EQ(readBinary(d, bytes), dictionary::ImportComplete);
   EXPECT_EQ(contents(d), "a 3 4 0.25\nb 6 8 0.5\n");
 
   // Cut inside the last record: the complete ones are merged.
   dictionary cut;
   EXPECT_EQ(readBinary(cut, bytes.substr(0, bytes.size() - 3)),
-            dictionary::incompleteRecordDropped);
+            dictionary::IncompleteRecordDropped);
   EXPECT_EQ(contents(cut), "a 3 4 0.25\nb 1 2 0.5\n");
 }
 

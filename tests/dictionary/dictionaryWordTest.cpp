@@ -95,12 +95,12 @@ TEST(dictionaryWord, readBinaryRecordTellsACleanEndFromACutRecord) {
       21);
   std::istringstream whole(record + record.substr(0, 7));
   dictionaryWord w;
-  EXPECT_EQ(w.readBinaryRecord(whole), dictionaryWord::recordRead);
+  EXPECT_EQ(w.readBinaryRecord(whole), dictionaryWord::RecordRead);
   EXPECT_EQ(w.text, "free");
   EXPECT_EQ(w.occurrences[dictionaryWord::Mail], 1u);
   EXPECT_EQ(w.occurrences[dictionaryWord::Junk], 4u);
   EXPECT_EQ(w.junkProbability, 0.99);
-  EXPECT_EQ(w.readBinaryRecord(whole), dictionaryWord::partialRecord);
+  EXPECT_EQ(w.readBinaryRecord(whole), dictionaryWord::PartialRecord);
   EXPECT_EQ(w.text, "free") << "left as it was";
   std::istringstream empty("");
   EXPECT_FALSE(w.importFromBinaryFile(empty));

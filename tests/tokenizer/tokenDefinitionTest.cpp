@@ -66,26 +66,5 @@ TEST(tokenDefinition, zeroLeavesALengthLimitAlone) {
   EXPECT_EQ(d.maxLength, 65535u);
 }
 
-TEST(tokenDefinition, letterTablesMatchTheirHexForm) {
-  std::string alpha, upper;
-  for (unsigned n = 0; n < 32; n++) {
-    unsigned char a = 0, u = 0;
-    for (unsigned bit = 0; bit < 8; bit++) {
-      const unsigned char c = static_cast<unsigned char>(8 * n + bit);
-      a = static_cast<unsigned char>(a | (isoalpha(c) ? 0x80 >> bit : 0));
-      u = static_cast<unsigned char>(u | (isoupper(c) ? 0x80 >> bit : 0));
-    }
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02X", a);
-    alpha += buf;
-    std::snprintf(buf, sizeof buf, "%02X", u);
-    upper += buf;
-  }
-  EXPECT_EQ(alpha,
-            "00000000000000007FFFFFE07FFFFFE00000000000000000FFFFFEFFFFFFFEFF");
-  EXPECT_EQ(upper,
-            "00000000000000007FFFFFE0000000000000000000000000FFFFFEFE00000000");
-}
-
 }  // namespace
 }  // namespace chaffsift
