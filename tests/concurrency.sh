@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The dictionary under concurrent use and on a full disk, with the built
-# program: while one loop retrains and rewrites a dictionary 20 times,
-# 200 classifications read it, four at a time. Each must see a complete
-# dictionary (exit 0, 3 or 4, nothing on standard error), and the final
-# dictionary must hold exactly 21 trainings' counts. Then writes that hit a
-# file-size limit must exit 1 with a message and leave the old file as it was.
+# program: four loops make 200 or more classifications with a dictionary
+# from before one loop retrains and rewrites it until after it is done, and
+# the writer goes on past its 20 rewrites until some classification has
+# seen the dictionary replaced while it ran, so the overlap never rests on
+# timing. Each
+# classification must see a complete dictionary (exit 0, 3 or 4, nothing on
+# standard error), and the final dictionary must hold exactly the counts of
+# the trainings done. Then writes that hit a file-size limit must exit 1
+# with a message and leave the old file as it was.
 # Usage: tests/concurrency.sh PROGRAM
 set -euo pipefail
 
@@ -40,31 +44,63 @@ printf 'From a@example.com Sat Oct 12 10:00:00 2002\nSubject: hi\n\nword1 word2 
 "$program" --mail folder.mbox --write dict.bin
 cp dict.bin once.bin
 
-# The writer: retrain and rewrite 20 times, then leave a mark.
-(
-  for ((i = 0; i < 20; i++)); do
-    "$program" --read dict.bin --mail folder.mbox --write dict.bin ||
-      echo "round $i: status $?" >>writer.failed
+# The readers, four loops that each start before the first rewrite and
+# classify until the writer is done and 200 classifications have been made:
+# one line per classification with its status, the size of what it wrote on
+# standard error and whether the dictionary was replaced while it ran (its
+# inode or time changed).
+mkdir errors
+touch readers.txt
+reader() {
+  local n=0 id status before after when
+  touch "started.$1"
+  while [ ! -e writer.done ] || [ "$(wc -l <readers.txt)" -lt 200 ]; do
+    n=$((n + 1))
+    id=$1.$n
+    status=0
+    before=$(stat -c '%i %y' dict.bin)
+    "$program" --read dict.bin --classify message.eml >/dev/null \
+      2>"errors/$id" || status=$?
+    after=$(stat -c '%i %y' dict.bin)
+    when=between
+    if [ "$before" != "$after" ]; then
+      when=across
+      touch rewrite.seen
+    fi
+    echo "$id $status $(wc -c <"errors/$id") $when" >>readers.txt
   done
+}
+readers=()
+for r in 1 2 3 4; do
+  reader "$r" &
+  readers+=($!)
+done
+
+# The writer: once every reader runs, retrain and rewrite at least 20 times
+# and until a classification has seen a rewrite land, then leave a mark.
+(
+  until [ -e started.1 ] && [ -e started.2 ] && [ -e started.3 ] &&
+    [ -e started.4 ]; do
+    sleep 0.05
+  done
+  rounds=0
+  while [ "$rounds" -lt 20 ] || [ ! -e rewrite.seen ]; do
+    if [ "$rounds" -ge 500 ]; then
+      echo "no classification saw any of $rounds rewrites" >>writer.failed
+      break
+    fi
+    "$program" --read dict.bin --mail folder.mbox --write dict.bin ||
+      echo "round $rounds: status $?" >>writer.failed
+    rounds=$((rounds + 1))
+  done
+  echo "$rounds" >writer.rounds
   touch writer.done
 ) &
-writer=$!
-
-# The readers, four at a time: one line per classification with its status,
-# the size of what it wrote on standard error and whether the writer was
-# still at work when it ended.
-mkdir errors
-export program
-seq 200 | xargs -P 4 -I{} sh -c '
-  status=0
-  "$program" --read dict.bin --classify message.eml >/dev/null \
-    2>errors/{} || status=$?
-  if [ -e writer.done ]; then when=after; else when=during; fi
-  echo "{} $status $(wc -c <errors/{}) $when" >>readers.txt'
-wait "$writer"
+wait $! "${readers[@]}"
 
 [ ! -e writer.failed ] || fail "writer: $(cat writer.failed)"
-[ "$(wc -l <readers.txt)" -eq 200 ] || fail "not every reader reported"
+rounds=$(cat writer.rounds)
+classifications=$(wc -l <readers.txt)
 bad=$(awk '($2 != 0 && $2 != 3 && $2 != 4) || $3 != 0' readers.txt)
 if [ -n "$bad" ]; then
   first=$(echo "$bad" | head -1 | cut -d' ' -f1)
@@ -72,15 +108,16 @@ if [ -n "$bad" ]; then
 $bad
 first message: $(cat "errors/$first")"
 fi
-during=$(grep -c ' during$' readers.txt || true)
-[ "$during" -gt 0 ] || fail "no classification overlapped the writer"
+across=$(grep -c ' across$' readers.txt || true)
 
-# 21 trainings in all: the same as reading the first training 21 times.
+# One training and one per rewrite: the same as reading the first training
+# that many times.
 reads=()
-for ((i = 0; i < 21; i++)); do reads+=(--read once.bin); done
+for ((i = 0; i <= rounds; i++)); do reads+=(--read once.bin); done
 "$program" "${reads[@]}" --list >expected.txt
 "$program" --read dict.bin --list >final.txt
-cmp -s expected.txt final.txt || fail "final dictionary differs from 21 trainings"
+cmp -s expected.txt final.txt ||
+  fail "final dictionary differs from $((rounds + 1)) trainings"
 ! compgen -G '*.tmp*' >/dev/null || fail "temporary files left:" *.tmp*
 
 # A full disk, simulated by a file-size limit of half the dictionary: the
@@ -108,5 +145,5 @@ for case in "--write dict.bin|Cannot write dictionary file dict.bin" \
 done
 cmp -s dict.bin before.bin || fail "dictionary changed"
 
-echo "concurrency: 20 rewrites, 200 classifications ($during during the" \
-  "rewrites), all complete; full-disk writes refused cleanly"
+echo "concurrency: $rounds rewrites, $classifications classifications" \
+  "($across across a rewrite), all complete; full-disk writes refused cleanly"

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
+#include "support/cerrCapture.h"
+#include "support/diagnostics.h"
+#include "support/fileText.h"
 #include "tokenizer/tokenDefinition.h"
 
 namespace chaffsift {
@@ -22,9 +24,7 @@ class classifyMessageTest : public testing::Test {
     isoToken.setISO_8859defaults(1, 64);
     asciiToken.setUS_ASCIIdefaults(5, 64);
     messageTranscript.clear();
-    while (!parserDiagnostics.empty()) {
-      parserDiagnostics.pop();
-    }
+    drainDiagnostics();
   }
   void TearDown() override { messageTranscript.clear(); }
 
@@ -38,13 +38,6 @@ class classifyMessageTest : public testing::Test {
     mailFolder folder(&in, dictionaryWord::Mail);
     classifyMessage classifier(folder, words, count, novel);
     return classifier.classifyThis();
-  }
-
-  static std::string fileText(const std::string& name) {
-    std::ifstream in(name);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
   }
 
   dictionary words;
@@ -187,9 +180,9 @@ TEST_F(classifyMessageTest, diagnosticsStayQueuedWithoutLetters) {
 TEST_F(classifyMessageTest, verboseTableOnStandardError) {
   settingGuard<bool> talk(verbose, true);
   rate("cash", 0.95);
-  testing::internal::CaptureStderr();
+  cerrCapture err;
   classify("cash now\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(err.text(),
             "Rank   Probability   Token\n"
             "  1           0.95  cash\n"
             "  2            0.2  now\n"
@@ -199,10 +192,9 @@ TEST_F(classifyMessageTest, verboseTableOnStandardError) {
 TEST_F(classifyMessageTest, unwritableDiagnosticsFileIsNamed) {
   const std::string dir = testing::TempDir();
   settingGuard<std::string> pdiag(pDiagFilename, dir);
-  testing::internal::CaptureStderr();
+  cerrCapture err;
   EXPECT_DOUBLE_EQ(classify("word\n"), 0.2);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Cannot write parser diagnostics file " + dir + "\n");
+  EXPECT_EQ(err.text(), "Cannot write parser diagnostics file " + dir + "\n");
 }
 
 }  // namespace

@@ -2,41 +2,31 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "cli/optionLoop.h"
 #include "dictionary/dictionary.h"
+#include "support/fileText.h"
+#include "support/scratchFolder.h"
 
 namespace chaffsift {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileText(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class safeOutputFileTest : public ::testing::Test {
+class safeOutputFileTest : public scratchFolder {
  protected:
   void SetUp() override {
-    folder = fs::path(::testing::TempDir()) /
-             ("chaffsiftWrite" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    scratchFolder::SetUp();
     target = (folder / "dict.bin").string();
     std::ofstream(target) << "old contents";
   }
-  void TearDown() override { fs::remove_all(folder); }
   // Every file in the folder, so a left-over temporary file shows.
   std::string listing() const {
     std::string names;
@@ -45,7 +35,6 @@ class safeOutputFileTest : public ::testing::Test {
     }
     return names;
   }
-  fs::path folder;
   std::string target;
 };
 

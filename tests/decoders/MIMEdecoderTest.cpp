@@ -44,7 +44,7 @@ TEST(MIMEdecoder, boundaryLinesEndThePart) {
       EXPECT_TRUE(d.isEndOfFile());
       EXPECT_EQ(d.getEncodedLineCount(), 3u);
     }
-    EXPECT_EQ(partHarness::diagnostics(), "");
+    EXPECT_EQ(drainDiagnostics(), "");
   }
 }
 
@@ -57,7 +57,7 @@ TEST(MIMEdecoder, nextMessageEndsThePartAndAnOpenBoundaryIsReported) {
     EXPECT_EQ(d.getTerminatorSentinel(), "From someone");
     EXPECT_FALSE(d.isEndOfFile());
     EXPECT_EQ(h.recorded(), "[--b][Fromage][From: x]");
-    EXPECT_EQ(partHarness::diagnostics(), "");
+    EXPECT_EQ(drainDiagnostics(), "");
     EXPECT_EQ(h.restOfStream(), "after");
   }
   {
@@ -66,7 +66,7 @@ TEST(MIMEdecoder, nextMessageEndsThePartAndAnOpenBoundaryIsReported) {
     h.attach(d, "b");
     EXPECT_EQ(decodedLines(d), "[Hi]");
     EXPECT_EQ(d.getTerminatorSentinel(), "From someone");
-    EXPECT_EQ(partHarness::diagnostics(),
+    EXPECT_EQ(drainDiagnostics(),
               "Unterminated MIME sentinel at end of message.\n");
   }
 }
@@ -78,7 +78,7 @@ TEST(MIMEdecoder, boundaryIsReportedOnlyWithAnnotationD) {
     identityMIMEdecoder d;
     h.attach(d, "b");
     EXPECT_EQ(decodedLines(d), "[x]");
-    EXPECT_EQ(partHarness::diagnostics(),
+    EXPECT_EQ(drainDiagnostics(),
               letter == 'd' ? "Part boundary encountered: --b--\n" : "");
   }
 }
@@ -92,7 +92,7 @@ TEST(MIMEdecoder, endOfStreamEndsThePartForGood) {
   EXPECT_EQ(d.getTerminatorSentinel(), "");
   EXPECT_LT(d.getDecodedChar(), 0);
   EXPECT_FALSE(d.getNextEncodedLine());
-  EXPECT_EQ(partHarness::diagnostics(), "");
+  EXPECT_EQ(drainDiagnostics(), "");
 }
 
 // Decoded text with every kind of line end (Base64 of a\r\nb\n\rc\rd\n\ne).
@@ -252,7 +252,7 @@ TEST(MIMEdecoder, damagedInputAlwaysEnds) {
       EXPECT_LE(calls, part.size());
       EXPECT_LE(total, part.size());
       EXPECT_LT(d->getDecodedChar(), 0);
-      partHarness::diagnostics();
+      drainDiagnostics();
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "partHarness.h"
@@ -11,33 +12,14 @@ namespace {
 
 using namespace std::string_literals;
 
-struct base64Row {
-  const char* part;  // raw lines of the part
-  std::string want;  // decoded bytes
-  const char* diagnostics;
-};
-
-void checkRows(const base64Row* begin, const base64Row* end) {
-  for (const base64Row* r = begin; r != end; ++r) {
-    SCOPED_TRACE(r->part);
-    partHarness h(r->part);
-    base64MIMEdecoder d;
-    h.attach(d, "b");
-    EXPECT_EQ(decodedBytes(d), r->want);
-    const std::string diagnostics = partHarness::diagnostics();
-    EXPECT_EQ(diagnostics, r->diagnostics);
-    // Every diagnostic is one counted error.
-    int lines = 0;
-    for (const char c : diagnostics) {
-      lines += c == '\n';
-    }
-    EXPECT_EQ(d.getDecodeErrors(), lines);
-  }
+// want: the decoded bytes.
+void checkRows(std::span<const decoderRow> rows) {
+  checkDecoderRows<base64MIMEdecoder>(rows, decodedBytes);
 }
 
 // RFC 4648 test vectors and hand-worked groups.
 TEST(base64MIMEdecoder, decodesGroupsOfFour) {
-  const base64Row rows[] = {
+  const decoderRow rows[] = {
       {"SGVsbG8=\n", "Hello", ""},
       {"SGk=\n", "Hi", ""},
       {"QQ==\n", "A", ""},
@@ -50,11 +32,11 @@ TEST(base64MIMEdecoder, decodesGroupsOfFour) {
       {"\n", "", ""},
       {"--b\n", "", ""},
   };
-  checkRows(std::begin(rows), std::end(rows));
+  checkRows(rows);
 }
 
 TEST(base64MIMEdecoder, whiteSpaceAndHighBytesAreSkippedSilently) {
-  const base64Row rows[] = {
+  const decoderRow rows[] = {
       {"SGVsbG8gd29ybGQ=\n", "Hello world", ""},
       {"SGVs\nbG8g\nd29y\nbGQ=\n--b--\n", "Hello world", ""},
       {"S G\tVs bG8g\r\n\n  d29ybGQ=\r\n", "Hello world", ""},
@@ -62,11 +44,11 @@ TEST(base64MIMEdecoder, whiteSpaceAndHighBytesAreSkippedSilently) {
        "d29ybGQ=\n",
        "Hello world", ""},
   };
-  checkRows(std::begin(rows), std::end(rows));
+  checkRows(rows);
 }
 
 TEST(base64MIMEdecoder, damagedTextIsReportedAndDecodingGoesOn) {
-  const base64Row rows[] = {
+  const decoderRow rows[] = {
       {"SGVs*bG8=\n", "Hello",
        "Illegal character '42' in Base64 input stream.\n"},
       {"S!Gk=\n", "Hi", "Illegal character '33' in Base64 input stream.\n"},
@@ -77,7 +59,7 @@ TEST(base64MIMEdecoder, damagedTextIsReportedAndDecodingGoesOn) {
       {"SGk=QQ\n", "Hi", "Unexpected end of file in Base64 decoding.\n"},
       {"SGk=Q\n--b\n", "Hi", "Unexpected end of file in Base64 decoding.\n"},
   };
-  checkRows(std::begin(rows), std::end(rows));
+  checkRows(rows);
 }
 
 TEST(base64MIMEdecoder, endOfDataIsReportedOnce) {
@@ -86,8 +68,7 @@ TEST(base64MIMEdecoder, endOfDataIsReportedOnce) {
   h.attach(d);
   EXPECT_LT(d.getDecodedChar(), 0);
   EXPECT_LT(d.getDecodedChar(), 0);
-  EXPECT_EQ(partHarness::diagnostics(),
-            "Unexpected end of file in Base64 decoding.\n");
+  EXPECT_EQ(drainDiagnostics(), "Unexpected end of file in Base64 decoding.\n");
   EXPECT_EQ(d.getDecodeErrors(), 1);
 }
 

@@ -25,7 +25,7 @@ void checkRows(const wordRow* begin, const wordRow* end) {
     const bool replaced = decodeEncodedWords(line, &h.mf);
     EXPECT_EQ(line, r->want);
     EXPECT_EQ(replaced, std::string(r->line) != r->want);
-    EXPECT_EQ(partHarness::diagnostics(), r->diagnostics);
+    EXPECT_EQ(drainDiagnostics(), r->diagnostics);
   }
 }
 
@@ -129,7 +129,7 @@ TEST(encodedWords, longHostileLinesAreDecodedInOnePass) {
   line = words + "=?x?q?open";
   EXPECT_TRUE(decodeEncodedWords(line, &h.mf));
   EXPECT_TRUE(line == want + "=?x?q?open") << "every word decoded in place";
-  EXPECT_EQ(partHarness::diagnostics(), "");
+  EXPECT_EQ(drainDiagnostics(), "");
 }
 
 TEST(quotedPrintableMIMEdecoder, decodeEscapedTextReportsOnlyWithVerbose) {
@@ -162,7 +162,7 @@ TEST(base64MIMEdecoder, decodeEscapedTextDecodesOneLine) {
   partHarness h("");
   EXPECT_EQ(base64MIMEdecoder::decodeEscapedText("SGVs bG8=", &h.mf), "Hello");
   EXPECT_EQ(base64MIMEdecoder::decodeEscapedText("", &h.mf), "");
-  EXPECT_EQ(partHarness::diagnostics(), "");
+  EXPECT_EQ(drainDiagnostics(), "");
 }
 
 }  // namespace

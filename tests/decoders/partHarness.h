@@ -4,9 +4,13 @@
 #ifndef CHAFFSIFT_TESTS_DECODERS_PARTHARNESS_H
 #define CHAFFSIFT_TESTS_DECODERS_PARTHARNESS_H
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <bitset>
 #include <iostream>
 #include <list>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -14,6 +18,7 @@
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
 #include "support/cerrCapture.h"
+#include "support/diagnostics.h"
 
 namespace chaffsift {
 
@@ -31,22 +36,12 @@ class partHarness {
       : in(text),
         mf(&in, dictionaryWord::Mail),
         letters(annotations, withLetter(letter)) {
-    clearDiagnostics();
+    drainDiagnostics();
   }
-  ~partHarness() { clearDiagnostics(); }
+  ~partHarness() { drainDiagnostics(); }
 
   void attach(MIMEdecoder& d, const std::string& sentinel = "") {
     d.set(&in, &mf, sentinel, &transcript);
-  }
-
-  // The queued diagnostics, one per line, and the queue emptied.
-  static std::string diagnostics() {
-    std::string out;
-    while (!parserDiagnostics.empty()) {
-      out += parserDiagnostics.front() + "\n";
-      parserDiagnostics.pop();
-    }
-    return out;
   }
 
   // The transcript lines, each in brackets.
@@ -70,12 +65,6 @@ class partHarness {
   std::list<std::string> transcript;
 
  private:
-  static void clearDiagnostics() {
-    while (!parserDiagnostics.empty()) {
-      parserDiagnostics.pop();
-    }
-  }
-
   settingGuard<std::bitset<256>> letters;
 };
 
@@ -98,6 +87,33 @@ inline std::string decodedBytes(MIMEdecoder& d) {
   std::ostringstream out;
   d.saveDecodedStream(out);
   return out.str();
+}
+
+// One row of a decoder's table: the raw lines of a part that ends at the
+// boundary "b", what the decoder makes of them, and its diagnostics, one
+// per line.
+struct decoderRow {
+  const char* part;
+  std::string want;
+  const char* diagnostics;
+};
+
+// Reads each row's part with a fresh Decoder; rendered turns what it hands
+// out into text (decodedBytes, decodedLines). Every diagnostic must be one
+// counted decoding error.
+template <class Decoder, class Render>
+void checkDecoderRows(std::span<const decoderRow> rows, Render rendered) {
+  for (const decoderRow& r : rows) {
+    SCOPED_TRACE(r.part);
+    partHarness h(r.part);
+    Decoder d;
+    h.attach(d, "b");
+    EXPECT_EQ(rendered(d), r.want);
+    const std::string diagnostics = drainDiagnostics();
+    EXPECT_EQ(diagnostics, r.diagnostics);
+    EXPECT_EQ(d.getDecodeErrors(),
+              std::count(diagnostics.begin(), diagnostics.end(), '\n'));
+  }
 }
 
 }  // namespace chaffsift

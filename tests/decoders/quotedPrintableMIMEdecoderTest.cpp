@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "partHarness.h"
@@ -11,32 +12,15 @@ namespace {
 
 using namespace std::string_literals;
 
-struct qpRow {
-  const char* part;   // raw lines of the part
-  std::string lines;  // decoded lines, each in brackets
-  const char* diagnostics;
-};
-
-void checkRows(const qpRow* begin, const qpRow* end) {
-  for (const qpRow* r = begin; r != end; ++r) {
-    SCOPED_TRACE(r->part);
-    partHarness h(r->part);
-    quotedPrintableMIMEdecoder d;
-    h.attach(d, "b");
-    EXPECT_EQ(decodedLines(d), r->lines);
-    const std::string diagnostics = partHarness::diagnostics();
-    EXPECT_EQ(diagnostics, r->diagnostics);
-    int lines = 0;
-    for (const char c : diagnostics) {
-      lines += c == '\n';
-    }
-    EXPECT_EQ(d.getDecodeErrors(), lines);
-  }
+// want: the decoded lines, each in brackets.
+void checkRows(std::span<const decoderRow> rows) {
+  checkDecoderRows<quotedPrintableMIMEdecoder>(
+      rows, [](MIMEdecoder& d) { return decodedLines(d); });
 }
 
 // Hand-worked from RFC 2045, section 6.7.
 TEST(quotedPrintableMIMEdecoder, decodesEscapesAndKeepsOtherBytes) {
-  const qpRow rows[] = {
+  const decoderRow rows[] = {
       {"caf=E9\n", "[caf\xE9]", ""},
       {"caf=e9\n", "[caf\xE9]", ""},
       {"caf\xE9\n", "[caf\xE9]", ""},
@@ -46,11 +30,11 @@ TEST(quotedPrintableMIMEdecoder, decodesEscapesAndKeepsOtherBytes) {
       {"a\r\nb\r\n", "[a][b]", ""},
       {"", "", ""},
   };
-  checkRows(std::begin(rows), std::end(rows));
+  checkRows(rows);
 }
 
 TEST(quotedPrintableMIMEdecoder, softLineBreaksJoinRawLines) {
-  const qpRow rows[] = {
+  const decoderRow rows[] = {
       {"ab=\ncd\n", "[abcd]", ""},
       {"ab=  \ncd\n", "[abcd]", ""},
       {"ab=\t \ncd\n", "[abcd]", ""},
@@ -68,11 +52,11 @@ TEST(quotedPrintableMIMEdecoder, softLineBreaksJoinRawLines) {
       {"ab=\r\ncd\r\n", "[abcd]", ""},
       {"ab= \r\ncd\r\n", "[abcd]", ""},
   };
-  checkRows(std::begin(rows), std::end(rows));
+  checkRows(rows);
 }
 
 TEST(quotedPrintableMIMEdecoder, invalidEscapeIsKeptAsText) {
-  const qpRow rows[] = {
+  const decoderRow rows[] = {
       {"a=G1b\n", "[a=G1b]",
        "Invalid escape sequence '=G1' in Quoted-Printable MIME part.\n"},
       {"a=1Gb\n", "[a=1Gb]",
@@ -86,7 +70,7 @@ TEST(quotedPrintableMIMEdecoder, invalidEscapeIsKeptAsText) {
       {"a=\rb\n", "[a=][b]",
        "Invalid escape sequence '=\rb' in Quoted-Printable MIME part.\n"},
   };
-  checkRows(std::begin(rows), std::end(rows));
+  checkRows(rows);
 }
 
 TEST(quotedPrintableMIMEdecoder, hexToNybbleTakesBothCases) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "support/cerrCapture.h"
 
 namespace chaffsift {
 namespace {
@@ -131,9 +132,9 @@ TEST_F(dictionaryTest, binaryExportLeavesOutATextTooLongForItsLengthByte) {
   d.include(dictionaryWord("a", 1, 1, 0.5));
   d.include(dictionaryWord(std::string(256, 'y'), 1, 1, 0.5));
   d.include(dictionaryWord("z", 1, 1, 0.5));
-  ::testing::internal::CaptureStderr();
+  cerrCapture err;
   const std::string bytes = binary(d);
-  const std::string warning = ::testing::internal::GetCapturedStderr();
+  const std::string warning = err.text();
   EXPECT_EQ(bytes.size(), 25u + 18 + 18);
   EXPECT_NE(warning.find(std::string(256, 'y')), std::string::npos) << warning;
   dictionary back;
@@ -409,10 +410,10 @@ TEST_F(dictionaryTest, purgeRemovesExactlyTheUnknownWords) {
   d.add(dictionaryWord("fresh"), dictionaryWord::Junk);
   d.computeJunkProbability(10, 10, 2.0, 5);
   settingGuard<bool> loud(verbose, true);
-  ::testing::internal::CaptureStderr();
+  cerrCapture err;
   d.purge();
   d.purge();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(err.text(),
             "Pruning rare words from database: 2 words remaining.\n"
             "Pruning rare words from database: 2 words remaining.\n");
   EXPECT_EQ(contents(d), "enough 1 3 0.6\nmailish 3 0 0.01\n");
@@ -421,10 +422,9 @@ TEST_F(dictionaryTest, purgeRemovesExactlyTheUnknownWords) {
 TEST_F(dictionaryTest, resetCatClearsOneCounterAndNothingElse) {
   dictionary d;
   settingGuard<bool> loud(verbose, true);
-  ::testing::internal::CaptureStderr();
+  cerrCapture err;
   d.resetCat(dictionaryWord::Junk);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Resetting counts for category junk\n");
+  EXPECT_EQ(err.text(), "Resetting counts for category junk\n");
   d.include(dictionaryWord("a", 1, 2, 0.5));
   d.include(dictionaryWord("b", 0, 3, 0.99));
   d.resetCat(dictionaryWord::Junk);
@@ -490,9 +490,9 @@ TEST_F(dictionaryTest, csvImportReportsIllFormedLinesWhenVerbose) {
   settingGuard<bool> loud(verbose, true);
   dictionary d;
   std::istringstream is("0.5,3,4,x\n-5,1,2,\"w\"\n");
-  ::testing::internal::CaptureStderr();
+  cerrCapture err;
   d.importCSV(is);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(err.text(),
             "Importing dictionary from CSV file.\n"
             "Ill-formed record in CSV import: \"0.5,3,4,x\"\n"
             "Ill-formed record in CSV import: \"w\"\n");

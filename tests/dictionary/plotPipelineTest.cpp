@@ -6,37 +6,29 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "dictionary/dictionary.h"
+#include "support/cerrCapture.h"
+#include "support/fileText.h"
+#include "support/scratchFolder.h"
 
 namespace chaffsift {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string fileText(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Each test plots into a fresh folder, entered for its duration.
-class plotPipelineTest : public ::testing::Test {
+class plotPipelineTest : public scratchFolder {
  protected:
   void SetUp() override {
     home = fs::current_path();
-    folder = fs::path(::testing::TempDir()) /
-             ("chaffsiftPlot" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    scratchFolder::SetUp();
     fs::current_path(folder);
   }
   void TearDown() override {
     fs::current_path(home);
-    fs::remove_all(folder);
+    scratchFolder::TearDown();
   }
   static dictionary smallDictionary() {
     dictionary d;
@@ -46,7 +38,7 @@ class plotPipelineTest : public ::testing::Test {
     d.include(dictionaryWord("rare", 1, 0, -1));
     return d;
   }
-  fs::path home, folder;
+  fs::path home;
 };
 
 TEST(plotPipeline, gnuplotStringQuotesOnlyWhatNeedsIt) {
@@ -113,12 +105,10 @@ TEST_F(plotPipelineTest, fileNamesWithShellOrGnuplotSyntaxRunNothing) {
   };
   for (const std::string& base : names) {
     SCOPED_TRACE(base);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
+    const cerrCapture out(std::cout);
+    const cerrCapture err;
     smallDictionary().plotProbabilityHistogram(base, 20);
-    ::testing::internal::GetCapturedStdout();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(fileText(base + ".png").substr(1, 3), "PNG") << errors;
+    EXPECT_EQ(fileText(base + ".png").substr(1, 3), "PNG") << err.text();
   }
   for (const char* ran : {"shellRan", "gnuplotRan", "quoteRan"}) {
     EXPECT_FALSE(fs::exists(ran)) << ran;
@@ -129,14 +119,12 @@ TEST_F(plotPipelineTest, missingProgramIsOneClearLine) {
   const char* savedPath = std::getenv("PATH");
   const std::string restore = savedPath == nullptr ? "" : savedPath;
   setenv("PATH", folder.c_str(), 1);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
+  const cerrCapture out(std::cout);
+  const cerrCapture err;
   smallDictionary().plotProbabilityHistogram("hist", 20);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  const std::string err = ::testing::internal::GetCapturedStderr();
   setenv("PATH", restore.c_str(), 1);
-  EXPECT_EQ(out, "gnuplot hist.gp | pnmtopng >hist.png\n");
-  EXPECT_EQ(err,
+  EXPECT_EQ(out.text(), "gnuplot hist.gp | pnmtopng >hist.png\n");
+  EXPECT_EQ(err.text(),
             "Cannot plot: gnuplot is not on the search path; no image "
             "written.\n");
   EXPECT_TRUE(fs::exists("hist.dat"));

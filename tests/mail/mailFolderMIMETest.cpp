@@ -12,18 +12,10 @@
 #include "application/applicationStringParser.h"
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
+#include "support/diagnostics.h"
 
 namespace chaffsift {
 namespace {
-
-std::string diagnostics() {
-  std::string out;
-  while (!parserDiagnostics.empty()) {
-    out += parserDiagnostics.front() + "\n";
-    parserDiagnostics.pop();
-  }
-  return out;
-}
 
 // A reader on a string with diagnostics queued (annotation p) and the raw
 // lines recorded.
@@ -33,10 +25,10 @@ class mimeReader {
       : in(text),
         folder(&in, dictionaryWord::Mail),
         letters(annotations, std::bitset<256>().set('p')) {
-    diagnostics();
+    drainDiagnostics();
     folder.tlist = &transcript;
   }
-  ~mimeReader() { diagnostics(); }
+  ~mimeReader() { drainDiagnostics(); }
 
   // Every line handed out, one per output line; the bytes of a byte-stream
   // part in braces on a line of their own.
@@ -128,7 +120,7 @@ TEST(mailFolder, partCutOffByEndOfInputEndsTheFolder) {
             "From a\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
             "Content-Transfer-Encoding: base64\n\ninnerinn\n\n");
   EXPECT_EQ(reader.recorded(), text + "\n");
-  EXPECT_EQ(diagnostics(), "Unexpected end of file in Base64 decoding.\n");
+  EXPECT_EQ(drainDiagnostics(), "Unexpected end of file in Base64 decoding.\n");
   EXPECT_EQ(reader.folder.mdp, nullptr);
   EXPECT_TRUE(reader.folder.mimeActive);
 }
@@ -174,7 +166,7 @@ TEST(mailFolder, extractorEndingEarlyLeavesTheRestOfItsPart) {
             "Content-Transfer-Encoding: base64\n\none string\n--b\n\nafter\n"
             "--b--\n");
   EXPECT_EQ(reader.recorded(), text);
-  EXPECT_EQ(diagnostics(), "");
+  EXPECT_EQ(drainDiagnostics(), "");
 }
 
 // Fixed-width names, so that no boundary is the start of another.
@@ -209,7 +201,7 @@ TEST(mailFolder, deeplyNestedAlternativesUseOnlyTheBoundaryStack) {
   // The innermost closing line ended a decoded part and returned to its
   // enclosing boundary; the raw closing lines after it change nothing, so
   // every other level is still open at the next message.
-  const std::string reported = diagnostics();
+  const std::string reported = drainDiagnostics();
   unsigned orphans = 0;
   for (std::size_t at = reported.find("Orphaned"); at != std::string::npos;
        at = reported.find("Orphaned", at + 1)) {
@@ -283,12 +275,6 @@ TEST(mailFolder, malformedMimeFieldsAreReadUndecodedOrSkipped) {
     EXPECT_EQ(lines.substr(body + 1), r.want);
   }
 }
-
-}  // namespace
-}  // namespace chaffsift
-
-namespace chaffsift {
-namespace {
 
 // "aW5uZXI=" is Base64 for "inner". An unquoted boundary ends where the next
 // argument begins, so its parts are found and decoded.

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "settings/settings.h"
+#include "support/cerrCapture.h"
+#include "support/diagnostics.h"
 
 namespace chaffsift {
 namespace {
@@ -36,12 +38,6 @@ std::string joined(const std::list<std::string>& lines) {
     out += s + "\n";
   }
   return out;
-}
-
-void clearDiagnostics() {
-  while (!parserDiagnostics.empty()) {
-    parserDiagnostics.pop();
-  }
 }
 
 TEST(mailFolder, linesAsHandedOut) {
@@ -155,7 +151,7 @@ TEST(mailFolder, transcriptOfOnlyASeparatorKeepsIt) {
 TEST(mailFolder, forgedHeaderDroppedWithItsContinuations) {
   settingGuard<std::bitset<256>> letters(annotations, std::bitset<256>());
   annotations.set('p');
-  clearDiagnostics();
+  drainDiagnostics();
   std::istringstream in(
       "From a\nx-CHAFFSIFT-Classification: Mail\n one\n two\nTo: b\n\n"
       "X-Chaffsift-Body: stays\n");
@@ -169,7 +165,7 @@ TEST(mailFolder, forgedHeaderDroppedWithItsContinuations) {
   ASSERT_EQ(parserDiagnostics.size(), 1u);
   EXPECT_EQ(parserDiagnostics.front(),
             "Spoofed header rejected: x-CHAFFSIFT-Classification: Mailonetwo");
-  clearDiagnostics();
+  drainDiagnostics();
 }
 
 TEST(mailFolder, diagnosticsQueuedOnlyWithLettersPOrD) {
@@ -192,15 +188,15 @@ TEST(mailFolder, diagnosticsQueuedOnlyWithLettersPOrD) {
       annotations.set(static_cast<unsigned char>(*p));
     }
     settingGuard<bool> talk(verbose, r.verbose);
-    clearDiagnostics();
-    testing::internal::CaptureStderr();
+    drainDiagnostics();
+    cerrCapture err;
     std::ostringstream text;
     text << "odd";
     folder.reportParserDiagnostic(text);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), r.echoed);
+    EXPECT_EQ(err.text(), r.echoed);
     EXPECT_EQ(parserDiagnostics.size(), r.queued);
   }
-  clearDiagnostics();
+  drainDiagnostics();
 }
 
 TEST(mailFolder, stringCanonicaliseLowersOnlyIsoCapitals) {
@@ -236,26 +232,27 @@ TEST(mailFolder, compareHeaderFieldTakesFirstWordLowered) {
 TEST(mailFolder, parseHeaderArgumentKeepsCase) {
   struct row {
     const char* line;
+    const char* name;  // the argument, in lower case
     bool found;
     const char* value;
   };
   const row rows[] = {
-      {"Content-Type: multipart/mixed; boundary=\"=_a b\"", true, "=_a b"},
-      {"Content-Type: multipart/mixed; boundary=\"=_a b", false, "untouched"},
-      {"Content-Type: text/plain; CHARSET=Big5; format=flowed", true, "Big5"},
-      {"Content-Type: text/plain; charset=", false, "untouched"},
-      {"Content-Type: text/plain; charset", false, "untouched"},
-      {"Content-Type: text/plain; charset = x", false, "untouched"},
-      {"Content-Type: text/plain; charset=  ", true, ""},
-      {"Content-Type: multipart/mixed; boundary=abc", true, "abc"},
+      {"Content-Type: multipart/mixed; boundary=\"=_a b\"", "boundary", true,
+       "=_a b"},
+      {"Content-Type: multipart/mixed; boundary=\"=_a b", "boundary", false,
+       "untouched"},
+      {"Content-Type: text/plain; CHARSET=Big5; format=flowed", "charset", true,
+       "Big5"},
+      {"Content-Type: text/plain; charset=", "charset", false, "untouched"},
+      {"Content-Type: text/plain; charset", "charset", false, "untouched"},
+      {"Content-Type: text/plain; charset = x", "charset", false, "untouched"},
+      {"Content-Type: text/plain; charset=  ", "charset", true, ""},
+      {"Content-Type: multipart/mixed; boundary=abc", "boundary", true, "abc"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.line);
     std::string value = "untouched";
-    const std::string name =
-        std::string(r.line).find("oundary") != std::string::npos ? "boundary"
-                                                                 : "charset";
-    EXPECT_EQ(mailFolder::parseHeaderArgument(r.line, name, value), r.found);
+    EXPECT_EQ(mailFolder::parseHeaderArgument(r.line, r.name, value), r.found);
     EXPECT_EQ(value, r.value);
   }
 }
@@ -267,10 +264,9 @@ TEST(mailFolder, unwritableTranscriptIsNamedOnStandardError) {
   folder.tlist = &transcript;
   linesOf(folder);
   const std::string dir = testing::TempDir();
-  testing::internal::CaptureStderr();
+  cerrCapture err;
   folder.writeMessageTranscript(dir);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Cannot write transcript file " + dir + "\n");
+  EXPECT_EQ(err.text(), "Cannot write transcript file " + dir + "\n");
 }
 
 TEST(mailFolderDeathTest, unreadableFolderEndsTheRun) {

@@ -1,5 +1,7 @@
-// Test support: collects what code under test writes on standard error, so
-// that a test can compare the exact messages and keep the test log clean.
+// Test support: collects what code under test writes on standard error (or
+// on standard output, when given std::cout), so that a test can compare the
+// exact messages and keep the test log clean. Only the C++ stream is taken:
+// what a child process writes still reaches the test log.
 #ifndef CHAFFSIFT_TESTS_SUPPORT_CERRCAPTURE_H
 #define CHAFFSIFT_TESTS_SUPPORT_CERRCAPTURE_H
 
@@ -9,17 +11,19 @@
 
 namespace chaffsift {
 
-// Standard error goes into a string while this lives.
+// The stream's output goes into a string while this lives.
 class cerrCapture {
  public:
-  cerrCapture() : saved(std::cerr.rdbuf(captured.rdbuf())) {}
-  ~cerrCapture() { std::cerr.rdbuf(saved); }
+  explicit cerrCapture(std::ostream& taken = std::cerr)
+      : stream(taken), saved(taken.rdbuf(captured.rdbuf())) {}
+  ~cerrCapture() { stream.rdbuf(saved); }
   cerrCapture(const cerrCapture&) = delete;
   cerrCapture& operator=(const cerrCapture&) = delete;
   std::string text() const { return captured.str(); }
 
  private:
   std::ostringstream captured;
+  std::ostream& stream;
   std::streambuf* saved;
 };
 

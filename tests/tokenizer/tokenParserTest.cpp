@@ -9,15 +9,10 @@
 #include "decoders/MIMEdecoder.h"
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
+#include "support/diagnostics.h"
 
 namespace chaffsift {
 namespace {
-
-void clearDiagnostics() {
-  while (!parserDiagnostics.empty()) {
-    parserDiagnostics.pop();
-  }
-}
 
 // The tokens of a folder, joined by blanks, with the default classes and
 // limits (text 1 to 64 bytes, byte streams 5 to 64).
@@ -112,11 +107,11 @@ TEST(tokenParser, unterminatedHtmlReportedAtNextMessage) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.folder);
-    clearDiagnostics();
+    drainDiagnostics();
     tokensOf(r.folder);
+    std::istringstream reports(drainDiagnostics());
     std::string got;
-    for (; !parserDiagnostics.empty(); parserDiagnostics.pop()) {
-      const std::string& d = parserDiagnostics.front();
+    for (std::string d; std::getline(reports, d);) {
       EXPECT_TRUE(d.ends_with(" at end of message.")) << d;
       got += d.substr(0, d.find(" at end")) + "|";
     }
@@ -134,7 +129,7 @@ TEST(tokenParser, flagsClearedAtNextMessage) {
 TEST(tokenParser, byteStreamScanThenLinesAgain) {
   settingGuard<std::bitset<256>> letters(annotations, std::bitset<256>());
   annotations.set('d');
-  clearDiagnostics();
+  drainDiagnostics();
   tokenDefinition text;
   tokenDefinition stream;
   text.setISO_8859defaults(1, 64);
@@ -157,10 +152,7 @@ TEST(tokenParser, byteStreamScanThenLinesAgain) {
   // Too short, lowered, purely numeric, '_' kept, numeric, bytes above 0x7F
   // split words; then the boundary line and the part header as text.
   EXPECT_EQ(got, "abcdefg ab_cd___ abcde b after it ");
-  std::string reports;
-  for (; !parserDiagnostics.empty(); parserDiagnostics.pop()) {
-    reports += parserDiagnostics.front() + "|";
-  }
+  const std::string reports = drainDiagnostics("|");
   // The end of the stream is reported once: a word too short at the end
   // is dropped without another read past the end.
   EXPECT_EQ(reports,
