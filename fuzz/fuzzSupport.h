@@ -1,7 +1,7 @@
-// Shared set-up of the fuzz targets: the start-up the option loop performs,
-// a reset of every process-wide state between inputs (so that one input can
-// neither cause nor hide a finding in the next), a sink for standard error,
-// and a private temporary folder for the files a classification writes.
+// Shared set-up of the fuzz targets: the program's own start-up, a reset of
+// every process-wide state between inputs (so that one input can neither
+// cause nor hide a finding in the next), a sink for standard error, and a
+// private temporary folder for the files a classification writes.
 #ifndef CHAFFSIFT_FUZZ_FUZZSUPPORT_H
 #define CHAFFSIFT_FUZZ_FUZZSUPPORT_H
 
@@ -16,6 +16,7 @@
 #include <streambuf>
 #include <string>
 
+#include "cli/optionLoop.h"
 #include "dictionary/dictionary.h"
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
@@ -38,13 +39,11 @@ inline std::string bytesOf(const uint8_t* data, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-// What the option loop does before the first option.
+// What the program does before the first option, with standard error
+// dropped.
 inline void startUp() {
   std::cerr.rdbuf(&discardedOutput);
-  messageCount[dictionaryWord::Mail] = 0;
-  messageCount[dictionaryWord::Junk] = 0;
-  isoToken.setISO_8859defaults(minTokenLength, maxTokenLength);
-  asciiToken.setUS_ASCIIdefaults(streamMinTokenLength, streamMaxTokenLength);
+  chaffsift::startUp();
 }
 
 inline void resetGlobals() {

@@ -1,21 +1,40 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and libFuzzer and runs each for the
-# given number of seconds, one after another, on one core.
-# Usage: fuzz/run.sh SECONDS [TARGET...]   (default: every target)
-# Build, seeds and corpora live in build-fuzz/ (not committed); new inputs
-# that libFuzzer keeps accumulate in build-fuzz/corpus/TARGET. Findings are
-# written to build-fuzz/findings/TARGET/. One summary line per target goes to
-# standard output and, if FUZZ_LOG names a file, is appended to it.
-# Exit status 1 when any target found something.
+# Builds the fuzz targets with clang and libFuzzer and runs them, one after
+# another, on one core.
+# Usage: fuzz/run.sh SECONDS [TARGET...]   search for the given seconds each
+#        fuzz/run.sh --replay [TARGET...]  the same inputs and mutations on
+#                                          every run (the test script's)
+# (default: every target). A search starts from the seeds and from what
+# earlier searches kept in build-fuzz/corpus/TARGET. A replay runs every seed
+# and every saved finding once, then a fixed number of mutations from a
+# fixed random seed with address randomisation off (addresses steer the
+# mutations); what it keeps is thrown away, so the same sources give the
+# same run. Where randomisation cannot be turned off it runs the inputs
+# only. Build, seeds and corpora live in build-fuzz/ (not
+# committed); findings are written to build-fuzz/findings/TARGET/. One
+# summary line per target goes to standard output and, if FUZZ_LOG names a
+# file, is appended to it. Exit status 1 when any target found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
-  echo "Usage: fuzz/run.sh SECONDS [TARGET...]" >&2
+if [ "${1:-}" = --replay ]; then
+  seconds=replay
+elif [ $# -ge 1 ] && [[ $1 =~ ^[0-9]+$ ]]; then
+  seconds=$1
+else
+  echo "Usage: fuzz/run.sh SECONDS|--replay [TARGET...]" >&2
   exit 2
 fi
-seconds=$1
 shift
+# Mutations per target in a replay: a few seconds each on a quiet machine.
+replayRuns=${FUZZ_REPLAY_RUNS:-2000}
+fixedAddresses=(setarch "$(uname -m)" -R)
+if [ "$seconds" = replay ] && ! "${fixedAddresses[@]}" true 2>/dev/null; then
+  echo "fuzz/run.sh: address randomisation stays on here; replaying the" \
+    "inputs without mutations" >&2
+  fixedAddresses=()
+  replayRuns=0
+fi
 
 clangxx=clang++-14
 need=()
@@ -80,8 +99,21 @@ for t in "${targets[@]}"; do
   findings=$out/findings/$t
   log=$out/logs/$t.log
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
-  options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10
-    -print_final_stats=1 -artifact_prefix="$findings/")
+  options=(-rss_limit_mb=2048 -print_final_stats=1
+    -artifact_prefix="$findings/")
+  inputs=("$corpus")
+  launcher=()
+  if [ "$seconds" = replay ]; then
+    # libFuzzer runs every input it is given before the first mutation. A
+    # fresh first folder takes what the mutations keep. The timeout is
+    # generous: a loaded machine must not turn a slow input into a finding.
+    corpus=$(mktemp -d)
+    inputs=("$corpus" "$findings")
+    launcher=("${fixedAddresses[@]}")
+    options+=(-runs="$replayRuns" -seed=1 -reload=0 -timeout=60)
+  else
+    options+=(-max_total_time="$seconds" -timeout=10)
+  fi
   case $t in
     trainFolder | classifyMessage)
       # Longer inputs than the seeds need only slow the search down.
@@ -90,11 +122,15 @@ for t in "${targets[@]}"; do
       options+=(-dict=fuzz/mail.dict) ;;
   esac
   # shellcheck disable=SC2046
-  if $out/${t}Fuzz "${options[@]}" "$corpus" $(seedsOf "$t") >"$log" 2>&1; then
+  if "${launcher[@]}" $out/${t}Fuzz "${options[@]}" "${inputs[@]}" \
+    $(seedsOf "$t") >"$log" 2>&1; then
     result=clean
   else
     result="FINDING, see $log and $findings"
     status=1
+  fi
+  if [ "$seconds" = replay ]; then
+    rm -rf "$corpus"
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)

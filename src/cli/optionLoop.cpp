@@ -342,7 +342,9 @@ int runOptions(int argc, char** argv) {
         break;
       case OptPlot:
         updateProbability();
-        dict.plotProbabilityHistogram(optarg, 20);
+        if (!dict.plotProbabilityHistogram(optarg, 20)) {
+          return 1;  // reported by the plot
+        }
         break;
       case OptPrune:
         updateProbability();

@@ -101,9 +101,9 @@ void dictionary::printStatistics(std::ostream& os) const {
   dictionaryStatistics::print(*this, os);
 }
 
-void dictionary::plotProbabilityHistogram(const std::string& base,
+bool dictionary::plotProbabilityHistogram(const std::string& base,
                                           unsigned nBins) const {
-  probabilityPlot::plot(*this, base, nBins);
+  return probabilityPlot::plot(*this, base, nBins);
 }
 
 std::vector<unsigned> dictionary::probabilityHistogram(unsigned nBins) const {

@@ -68,8 +68,9 @@ class dictionary {
   // precision.
   void printStatistics(std::ostream& os) const;
   // Writes base.dat and base.gp and runs gnuplot and pnmtopng to make
-  // base.png; prints the pipeline's command line on standard output.
-  void plotProbabilityHistogram(const std::string& base, unsigned nBins) const;
+  // base.png; prints the pipeline's command line on standard output. False,
+  // reported on standard error, when no image could be made.
+  bool plotProbabilityHistogram(const std::string& base, unsigned nBins) const;
   // The counts of the histogram: probabilities p >= 0 in bin floor(p*nBins).
   std::vector<unsigned> probabilityHistogram(unsigned nBins) const;
 

@@ -10,7 +10,7 @@
 
 namespace chaffsift {
 
-void probabilityPlot::plot(const dictionary& d, const std::string& base,
+bool probabilityPlot::plot(const dictionary& d, const std::string& base,
                            unsigned nBins) {
   if (verbose) {
     std::cerr << "Plotting probability histogram to " << base << ".png\n";
@@ -25,13 +25,13 @@ void probabilityPlot::plot(const dictionary& d, const std::string& base,
             "set ylabel \"Number of Words\"\n"
             "set xlabel \"Probability\"\n"
             "plot "
-         << gnuplotString(base + ".dat")
+         << gnuplotString(gnuplotFileName(base + ".dat"))
          << " using 1:2 title \"\" with boxes\n";
   std::cout << "gnuplot " << base << ".gp | pnmtopng >" << base << ".png\n";
   script.close();
   data.close();
   std::cout.flush();
-  runPlotPipeline(base);
+  return runPlotPipeline(base);
 }
 
 }  // namespace chaffsift

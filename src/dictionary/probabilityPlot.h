@@ -12,8 +12,9 @@ namespace chaffsift {
 class probabilityPlot {
  public:
   // Writes base.dat and base.gp and runs gnuplot and pnmtopng to make
-  // base.png; prints the pipeline's command line on standard output.
-  static void plot(const dictionary& d, const std::string& base,
+  // base.png; prints the pipeline's command line on standard output. False,
+  // reported on standard error, when no image could be made.
+  static bool plot(const dictionary& d, const std::string& base,
                    unsigned nBins);
 };
 

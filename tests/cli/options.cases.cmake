@@ -56,3 +56,12 @@ addCliCase(statisticsAfterList
 addCliCase(statisticsEmpty      "--statistics"                      empty.txt 0)
 addCliCase(plot                 "-v|--csvread|%F%/tiny.csv|--plot|hist" empty.txt 0
            FILES hist.dat hist.gp)
+# A plot that cannot be made stops the run with status 1: --list never runs.
+addCliCase(plotFailureStopsTheRun
+           "--csvread|%F%/tiny.csv|--plot|no/such/hist|--list" empty.txt 1)
+
+# Damaged multi-byte text writes at most ten decoder messages per message
+# part, then one line with the number left out; with --verbose as well.
+addCliCase(decoderMessagesBounded "--mail|%F%/decoderFlood.mbox" empty.txt 0)
+addCliCase(decoderMessagesBoundedVerbose "-v|--mail|%F%/decoderFlood.mbox"
+           empty.txt 0)
