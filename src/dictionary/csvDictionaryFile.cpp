@@ -27,12 +27,20 @@ void csvDictionaryFile::write(const dictionary& d, std::ostream& os) {
   }
 }
 
-void csvDictionaryFile::read(dictionary& d, std::istream& is) {
+dictionary::csvImport csvDictionaryFile::read(dictionary& d, std::istream& is) {
   if (verbose) {
     std::cerr << "Importing dictionary from CSV file.\n";
   }
   dictionaryWord w;
-  while (w.importCSV(is)) {
+  bool first = true;
+  bool wellFormed = false;
+  while (w.importCSV(is, wellFormed)) {
+    // Only the first record decides: later ill-formed lines are skipped,
+    // as a hand-edited file may have some.
+    if (first && (!wellFormed || w.text.find('\0') != std::string::npos)) {
+      return dictionary::NotACSVDictionary;
+    }
+    first = false;
     if (w.junkProbability == -1 && w.text == dictionaryWord::pseudoCountsText) {
       addCounts(messageCount, w);
     } else if (w.junkProbability >= -1) {
@@ -41,6 +49,7 @@ void csvDictionaryFile::read(dictionary& d, std::istream& is) {
       std::cerr << "Ill-formed record in CSV import: \"" << w.text << "\"\n";
     }
   }
+  return dictionary::CSVImportComplete;
 }
 
 }  // namespace chaffsift

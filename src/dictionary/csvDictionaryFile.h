@@ -14,8 +14,8 @@ namespace chaffsift {
 class csvDictionaryFile {
  public:
   static void write(const dictionary& d, std::ostream& os);
-  // Merges the file into d and messageCount.
-  static void read(dictionary& d, std::istream& is);
+  // Merges the file into d and messageCount; see dictionary::importCSV.
+  static dictionary::csvImport read(dictionary& d, std::istream& is);
 };
 
 }  // namespace chaffsift

@@ -93,8 +93,8 @@ void dictionary::exportCSV(std::ostream& os) const {
   csvDictionaryFile::write(*this, os);
 }
 
-void dictionary::importCSV(std::istream& is) {
-  csvDictionaryFile::read(*this, is);
+dictionary::csvImport dictionary::importCSV(std::istream& is) {
+  return csvDictionaryFile::read(*this, is);
 }
 
 void dictionary::printStatistics(std::ostream& os) const {
