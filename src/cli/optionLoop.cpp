@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classifier/accuracyReport.h"
@@ -20,9 +22,10 @@
 #include "classifier/learnedModel.h"
 #include "cli/addFolder.h"
 #include "cli/evaluation.h"
-#include "cli/mappedFile.h"
 #include "cli/safeOutputFile.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/dictionaryIndex.h"
+#include "dictionary/mappedFile.h"
 #include "settings/fatalError.h"
 #include "settings/settings.h"
 #include "tokenizer/tokenDefinition.h"
@@ -169,8 +172,8 @@ void train(const char* folder, dictionaryWord::mailCategory category,
 struct learnedState {
   bool inUse = false;  // --engine learned or --import: the model scores
   learnedModel model;
-  mappedFile bytes;
-  std::string fileName;  // the file imported last
+  std::unique_ptr<mappedFile> bytes;  // what the model reads, or null
+  std::string fileName;               // the file imported last
 };
 
 // The kept messages of an imported model, which training, undoing and
@@ -183,11 +186,16 @@ learnedModel& changeableModel(learnedState& learned) {
 }
 
 void importModel(const char* name, learnedState& learned) {
-  mappedFile file;
-  if (!file.open(name)) {
+  auto file = std::make_unique<mappedFile>();
+  if (!file->open(name)) {
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(name, ignored) &&
+        std::filesystem::file_size(name, ignored) == 0) {
+      fatalFileError("Not a learned model file", name);
+    }
     fatalFileError("Cannot open learned model file", name);
   }
-  switch (learned.model.attach(file.data(), file.size())) {
+  switch (learned.model.attach(file->data(), file->size())) {
     case learnedModel::NotAModel:
       fatalFileError("Not a learned model file", name);
     case learnedModel::UnsupportedVersion:
@@ -198,7 +206,7 @@ void importModel(const char* name, learnedState& learned) {
       break;
   }
   // The model now reads these bytes; the ones it read before may go.
-  file.moveTo(learned.bytes);
+  learned.bytes = std::move(file);
   learned.fileName = name;
   learned.inUse = true;
   if (verbose) {
@@ -251,6 +259,12 @@ void recomputeAfterImport() {
 }
 
 void readDictionary(const char* name) {
+  // The first read of a run, followed only by lookups, needs no more than
+  // the pages those touch when the dictionary has its index file beside it.
+  if (singleDictionaryRead && dict.importIndexedBinaryFile(name)) {
+    recomputeAfterImport();
+    return;
+  }
   std::ifstream in;
   if (!openForReading(in, name, std::ios::in | std::ios::binary)) {
     fatalFileError("Cannot open dictionary file", name);
@@ -283,6 +297,22 @@ void readCSV(const char* name) {
   recomputeAfterImport();
 }
 
+// The index file beside a dictionary just written, made from the file as
+// it now lies. Without it a read costs more time, nothing else, so a
+// failure here is not reported.
+void writeDictionaryIndex(const std::string& name) {
+  const std::string contents = dictionaryIndex::contentsFor(name);
+  if (contents.empty()) {
+    return;
+  }
+  safeOutputFile out(dictionaryIndex::nameFor(name));
+  if (out.open(std::ios::binary)) {
+    out.stream().write(contents.data(),
+                       static_cast<std::streamsize>(contents.size()));
+    out.commit();
+  }
+}
+
 void writeDictionary(const char* name) {
   safeOutputFile out(name);
   if (!out.open(std::ios::binary)) {
@@ -293,6 +323,7 @@ void writeDictionary(const char* name) {
   if (!out.commit()) {
     fatalFileError("Cannot write dictionary file", name);
   }
+  writeDictionaryIndex(name);
 }
 
 void writeCSV(const char* name) {
