@@ -60,8 +60,17 @@ class dictionary {
   binaryImport importFromBinaryFile(std::istream& is);
   // The header line, the counts record, then the words by probability.
   void exportCSV(std::ostream& os) const;
-  // Merges a CSV file into the dictionary and messageCount.
-  void importCSV(std::istream& is);
+  // What importCSV found.
+  enum csvImport {
+    CSVImportComplete,
+    // The first record line is ill-formed (a binary dictionary begins with
+    // a length byte) or its word holds a zero byte: nothing was merged.
+    NotACSVDictionary,
+  };
+  // Merges a CSV file into the dictionary and messageCount. A file of
+  // comments and blank lines only, or an empty one, merges nothing and is
+  // complete.
+  csvImport importCSV(std::istream& is);
 
   // Descriptive statistics of the known probabilities, at the stream's
   // precision.
