@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "settings/decoderMessageLimit.h"
 #include "settings/settings.h"
 
 namespace chaffsift {
@@ -47,7 +48,9 @@ void MBCSdecoder::report(const char* text) const {
 }
 
 void MBCSdecoder::reportAlways(const char* text) const {
-  std::cerr << name() << text << '\n';
+  if (admitDecoderMessage()) {
+    std::cerr << name() << text << '\n';
+  }
 }
 
 }  // namespace chaffsift

@@ -37,7 +37,8 @@ class MBCSdecoder {
   virtual void discardLine();
 
  protected:
-  // Writes name() and text as one line on standard error, with --verbose.
+  // Writes name() and text as one line on standard error, with --verbose,
+  // unless the part has had its share of messages (decoderMessageLimit.h).
   void report(const char* text) const;
   // The same, whatever --verbose says.
   void reportAlways(const char* text) const;

@@ -6,6 +6,7 @@
 #define CHAFFSIFT_CHARSET_MBCSINTERPRETER_H
 
 #include <string>
+#include <utility>
 
 #include "charset/MBCSdecoder.h"
 
@@ -30,6 +31,11 @@ class MBCSinterpreter {
   virtual std::string decodeLine(const std::string& line);
 
  protected:
+  // For variants whose words are set off from the start. The strings are
+  // constructed, not assigned after default construction: GCC 12 at -O3
+  // reports a false -Wrestrict for an assignment into a fresh string.
+  MBCSinterpreter(std::string initialPrefix, std::string initialSuffix)
+      : prefix(std::move(initialPrefix)), suffix(std::move(initialSuffix)) {}
   // Appends code in upper-case hexadecimal without leading zeros.
   static void appendHex(std::string& out, int code);
   // Reads the next code; the decoder must have been set.

@@ -12,10 +12,7 @@ namespace chaffsift {
 
 class Shift_JIS_MBCSinterpreter : public MBCSinterpreter {
  public:
-  Shift_JIS_MBCSinterpreter() {
-    prefix = " ";
-    suffix = " ";
-  }
+  Shift_JIS_MBCSinterpreter() : MBCSinterpreter(" ", " ") {}
   std::string name() const override { return "Shift_JIS"; }
   std::string getNextDecodedChar() override;
 };

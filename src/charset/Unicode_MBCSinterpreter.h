@@ -12,10 +12,7 @@ namespace chaffsift {
 
 class Unicode_MBCSinterpreter : public MBCSinterpreter {
  public:
-  Unicode_MBCSinterpreter() {
-    prefix = " ";
-    suffix = " ";
-  }
+  Unicode_MBCSinterpreter() : MBCSinterpreter(" ", " ") {}
   std::string name() const override { return "Unicode"; }
   std::string getNextDecodedChar() override;
 };

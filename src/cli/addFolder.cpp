@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "cli/progressLine.h"
 #include "dictionary/dictionary.h"
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
@@ -9,6 +10,19 @@
 #include "tokenizer/tokenParser.h"
 
 namespace chaffsift {
+
+namespace {
+
+// The position in the folder's file, or -1. Standard input is left alone:
+// asking it for its position would drop a byte pushed back into it.
+long long bytesRead(const mailFolder& folder) {
+  if (folder.input == nullptr || folder.input == &std::cin) {
+    return -1;
+  }
+  return static_cast<long long>(folder.input->tellg());
+}
+
+}  // namespace
 
 void addFolder(const std::string& fileName,
                dictionaryWord::mailCategory category) {
@@ -22,10 +36,17 @@ void addFolder(const std::string& fileName,
   // goes when the parser goes.
   dictionaryWord word;
   unsigned long tokens = 0;
+  progressLine progress(fileName);
+  unsigned messagesShown = 0;
   while (parser.nextToken(word)) {
     dict.add(word, category);
     tokens++;
+    if (folder.nMessages != messagesShown && progress.due()) {
+      messagesShown = folder.nMessages;
+      progress.update(messagesShown, bytesRead(folder));
+    }
   }
+  progress.finish();
   messageCount[category] =
       saturatingAdd(messageCount[category], folder.nMessages);
   if (verbose) {

@@ -3,8 +3,11 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -178,7 +181,11 @@ void readCSV(const char* name) {
   if (!openForReading(in, name, std::ios::in)) {
     fatalFileError("Cannot open CSV dictionary file", name);
   }
-  dict.importCSV(in);
+  if (dict.importCSV(in) == dictionary::NotACSVDictionary) {
+    // Like a file --read refuses: a later --write must not replace a good
+    // dictionary with an empty one.
+    fatalFileError("Not a CSV dictionary file", name);
+  }
   recomputeAfterImport();
 }
 
@@ -213,21 +220,112 @@ void thresholdMessage(const char* what, double p) {
   std::cerr << what << " threshold set to " << p << ".\n";
 }
 
+// The blanks allowed around a number: those that atof skips in front.
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
+}
+
+// Skips the digits at p; tells whether there was at least one.
+bool skipDigits(const char*& p) {
+  const char* start = p;
+  while (*p >= '0' && *p <= '9') {
+    p++;
+  }
+  return p != start;
+}
+
+// True when text is a decimal number, blanks around it aside: a sign,
+// digits with at most one decimal point, an exponent. Rejects what atof
+// would read as 0 or as a prefix ("O.95", "0,95", "fifteen"), and the
+// words it reads as infinity or NaN.
+bool isDecimalNumber(const char* text, bool integer) {
+  const char* p = text;
+  while (isBlank(*p)) {
+    p++;
+  }
+  if (*p == '+' || *p == '-') {
+    p++;
+  }
+  bool digits = skipDigits(p);
+  if (!integer && *p == '.') {
+    p++;
+    digits = skipDigits(p) || digits;
+  }
+  if (!digits) {
+    return false;
+  }
+  if (!integer && (*p == 'e' || *p == 'E')) {
+    p++;
+    if (*p == '+' || *p == '-') {
+      p++;
+    }
+    if (!skipDigits(p)) {
+      return false;
+    }
+  }
+  while (isBlank(*p)) {
+    p++;
+  }
+  return *p == '\0';
+}
+
+// An option error: the message naming the option and its argument, the
+// usage text, status 2. A delivery rule then keeps the message instead of
+// running with a setting nobody asked for.
+[[noreturn]] void badNumber(const char* program, const char* optionName,
+                            const char* argument, const char* kind) {
+  std::cerr << program << ": option '--" << optionName << "' needs " << kind
+            << ", not '" << argument << "'\n";
+  usage(std::cerr);
+  std::exit(2);
+}
+
+// The argument of a probability or threshold option, as atof reads it.
+double probabilityArgument(const char* program, const char* optionName,
+                           const char* argument) {
+  if (!isDecimalNumber(argument, false)) {
+    badNumber(program, optionName, argument, "a decimal number");
+  }
+  return std::strtod(argument, nullptr);
+}
+
+// The argument of a count option, as atoi reads it; beyond the range of an
+// int atoi has no defined value, so that is an option error too.
+int countArgument(const char* program, const char* optionName,
+                  const char* argument) {
+  errno = 0;
+  const long value = std::strtol(argument, nullptr, 10);
+  if (!isDecimalNumber(argument, true) || errno == ERANGE || value < INT_MIN ||
+      value > INT_MAX) {
+    badNumber(program, optionName, argument, "a whole number");
+  }
+  return static_cast<int>(value);
+}
+
 // The verdict word on standard output, and the exit status that tells a
-// delivery rule the same.
+// delivery rule the same. When the transcript goes to standard output it
+// is the delivered message, and a verdict word after it would become its
+// last line: then the exit status alone says it.
 int reportVerdict(verdict v) {
+  const char* word = "INDT\n";
+  int status = 4;
   switch (v) {
     case verdict::Junk:
-      std::cout << "JUNK\n";
-      return 3;
+      word = "JUNK\n";
+      status = 3;
+      break;
     case verdict::Mail:
-      std::cout << "MAIL\n";
-      return 0;
+      word = "MAIL\n";
+      status = 0;
+      break;
     case verdict::Indeterminate:
       break;
   }
-  std::cout << "INDT\n";
-  return 4;
+  if (transcriptFilename != "-") {
+    std::cout << word;
+  }
+  return status;
 }
 
 }  // namespace
@@ -257,19 +355,19 @@ void printDictionary(std::ostream& os) {
   }
 }
 
-void usage() {
-  std::cout << "chaffsift  --  Chaffsift.  Call\n"
-               "                      with chaffsift [options]\n"
-               "\n"
-               "Options:\n";
+void usage(std::ostream& os) {
+  os << "chaffsift  --  Chaffsift.  Call\n"
+        "                      with chaffsift [options]\n"
+        "\n"
+        "Options:\n";
   for (const auto& line : usageLines) {
     std::string column = line[0];
     column.resize(std::max<std::size_t>(column.size(), 23), ' ');
-    std::cout << "    " << column << line[1] << '\n';
+    os << "    " << column << line[1] << '\n';
   }
-  std::cout << "\n"
-               "Written by the chaffsift developers.\n"
-               "Project home: https://chaffsift.example/\n";
+  os << "\n"
+        "Written by the chaffsift developers.\n"
+        "Project home: https://chaffsift.example/\n";
 }
 
 int runOptions(int argc, char** argv) {
@@ -289,7 +387,8 @@ int runOptions(int argc, char** argv) {
         }
         break;
       case OptBinword:
-        streamMinTokenLength = static_cast<unsigned>(std::atoi(optarg));
+        streamMinTokenLength =
+            static_cast<unsigned>(countArgument(argv[0], "binword", optarg));
         if (verbose && streamMinTokenLength > 0) {
           std::cerr << "Binary streams will be parsed for words of "
                     << streamMinTokenLength << " characters or more.\n";
@@ -318,9 +417,14 @@ int runOptions(int argc, char** argv) {
         writeCSV(optarg);
         break;
       case 'u':
-      case '?':
-        usage();
+        usage(std::cout);
         return 0;
+      case '?':
+        // The parser has said what is wrong; 2 is a status no verdict uses,
+        // and nothing goes to standard output, which a filtering delivery
+        // rule would take for the message.
+        usage(std::cerr);
+        return 2;
       case 'j':
         train(optarg, dictionaryWord::Junk);
         break;
@@ -331,7 +435,7 @@ int runOptions(int argc, char** argv) {
         printDictionary(std::cout);
         break;
       case OptNewword:
-        novelWordProbability = std::atof(optarg);
+        novelWordProbability = probabilityArgument(argv[0], "newword", optarg);
         if (verbose) {
           std::cerr << "Probability for words not in dictionary set to "
                     << novelWordProbability << ".\n";
@@ -342,7 +446,9 @@ int runOptions(int argc, char** argv) {
         break;
       case OptPlot:
         updateProbability();
-        dict.plotProbabilityHistogram(optarg, 20);
+        if (!dict.plotProbabilityHistogram(optarg, 20)) {
+          return 1;  // reported by the plot
+        }
         break;
       case OptPrune:
         updateProbability();
@@ -352,7 +458,7 @@ int runOptions(int argc, char** argv) {
         pTokenTrace = true;
         break;
       case OptSigwords:
-        significantWords = std::atoi(optarg);
+        significantWords = countArgument(argv[0], "sigwords", optarg);
         if (verbose) {
           std::cerr << "Significant words set to " << significantWords << ".\n";
         }
@@ -372,13 +478,13 @@ int runOptions(int argc, char** argv) {
         break;
       }
       case OptThreshjunk:
-        junkThreshold = std::atof(optarg);
+        junkThreshold = probabilityArgument(argv[0], "threshjunk", optarg);
         if (verbose) {
           thresholdMessage("Junk", junkThreshold);
         }
         break;
       case OptThreshmail:
-        mailThreshold = std::atof(optarg);
+        mailThreshold = probabilityArgument(argv[0], "threshmail", optarg);
         if (verbose) {
           thresholdMessage("Mail", mailThreshold);
         }

@@ -15,7 +15,9 @@ int runOptions(int argc, char** argv);
 // Start-up: message counts zero, token definitions filled from the settings.
 void startUp();
 
-void usage();
+// The usage text: on standard output for --help, on standard error after an
+// option error.
+void usage(std::ostream& os);
 // Recomputes every word's probability from the current counts.
 void updateProbability();
 // updateProbability, then the listing.

@@ -1,13 +1,15 @@
 #include "cli/safeOutputFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <climits>
+#include <csignal>
+#include <cstring>
 #include <utility>
-#include <vector>
 
 namespace chaffsift {
 
@@ -25,68 +27,207 @@ mode_t permissionsFor(const std::string& target) {
   return 0666 & ~mask;
 }
 
+// The file a name finally refers to: symbolic links followed one by one
+// (a relative one from the folder that holds it), up to the kernel's limit
+// of 40. The target need not exist yet.
+std::string followLinks(std::string name) {
+  for (int i = 0; i < 40; i++) {
+    struct stat info;
+    if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return name;
+    }
+    char link[PATH_MAX];
+    const ssize_t n = readlink(name.c_str(), link, sizeof link);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) {
+      return name;
+    }
+    std::string next(link, static_cast<std::size_t>(n));
+    const std::size_t slash = name.rfind('/');
+    if (next[0] != '/' && slash != std::string::npos) {
+      next = name.substr(0, slash + 1) + next;
+    }
+    name = std::move(next);
+  }
+  return name;
+}
+
+// Makes the rename itself durable; a file system that cannot sync a
+// folder refuses quietly, and the new file is in place all the same.
+void syncFolderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : name.substr(0, slash);
+  const int folderFd =
+      ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    fsync(folderFd);
+    close(folderFd);
+  }
+}
+
+// The temporary file a termination signal removes. The handler may only
+// make async-signal-safe calls, so the name waits in a fixed buffer.
+const int cleanedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction savedActions[std::size(cleanedSignals)];
+char pendingName[PATH_MAX];
+volatile std::sig_atomic_t namePending = 0;
+bool handlersInstalled = false;
+
+extern "C" void removePendingAndDie(int sig) {
+  if (namePending != 0) {
+    unlink(pendingName);
+  }
+  // SA_RESETHAND has restored the default action; the signal raised again
+  // takes effect as the handler returns, so the run ends as it would have.
+  raise(sig);
+}
+
+sigset_t blockCleanedSignals() {
+  sigset_t block, saved;
+  sigemptyset(&block);
+  for (int sig : cleanedSignals) {
+    sigaddset(&block, sig);
+  }
+  sigprocmask(SIG_BLOCK, &block, &saved);
+  return saved;
+}
+
+void restoreSignalMask(const sigset_t& saved) {
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+// Called with the signals blocked. A signal the run ignores (nohup) stays
+// ignored.
+void watchTemporary(const std::string& name) {
+  if (name.size() >= sizeof pendingName) {
+    return;
+  }
+  std::memcpy(pendingName, name.c_str(), name.size() + 1);
+  namePending = 1;
+  struct sigaction action {};
+  action.sa_handler = removePendingAndDie;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(cleanedSignals); i++) {
+    sigaction(cleanedSignals[i], nullptr, &savedActions[i]);
+    if (savedActions[i].sa_handler != SIG_IGN) {
+      sigaction(cleanedSignals[i], &action, nullptr);
+    }
+  }
+  handlersInstalled = true;
+}
+
+// Called with the signals blocked.
+void unwatchTemporary() {
+  namePending = 0;
+  if (!handlersInstalled) {
+    return;
+  }
+  for (std::size_t i = 0; i < std::size(cleanedSignals); i++) {
+    sigaction(cleanedSignals[i], &savedActions[i], nullptr);
+  }
+  handlersInstalled = false;
+}
+
 }  // namespace
 
 safeOutputFile::safeOutputFile(std::string targetName)
-    : target(std::move(targetName)) {}
+    : target(std::move(targetName)), out(&buffer) {}
 
 safeOutputFile::~safeOutputFile() {
   discard();
 }
 
-bool safeOutputFile::open(std::ios::openmode mode) {
+bool safeOutputFile::open(std::ios::openmode /*mode*/) {
+  resolved = followLinks(target);
   struct stat info;
-  if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    file.open(target, mode | std::ios::out | std::ios::trunc);
-    return static_cast<bool>(file);
+  if (stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    fd = ::open(resolved.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
+    buffer.attach(fd);
+    return true;
   }
-  std::vector<char> name(target.begin(), target.end());
-  const char suffix[] = ".tmpXXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);
-  const int fd = mkstemp(name.data());
+  std::string name = resolved + ".tmpXXXXXX";
+  const sigset_t mask = blockCleanedSignals();
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) {
+    temporary = name;
+    watchTemporary(temporary);
+  }
+  restoreSignalMask(mask);
   if (fd < 0) {
     return false;
   }
-  temporary = name.data();
-  const bool ready = fchmod(fd, permissionsFor(target)) == 0;
-  close(fd);
-  if (ready) {
-    file.open(temporary, mode | std::ios::out | std::ios::trunc);
-  }
-  if (!ready || !file) {
+  if (fstat(fd, &info) != 0 || fchmod(fd, permissionsFor(resolved)) != 0) {
     discard();
     return false;
   }
+  device = info.st_dev;
+  inode = info.st_ino;
+  buffer.attach(fd);
   return true;
 }
 
 bool safeOutputFile::commit() {
-  file.flush();
-  const bool written = file.good();
-  file.close();
-  if (!written || file.fail()) {
+  if (fd < 0) {
+    return false;
+  }
+  out.flush();
+  bool written = out.good() && !buffer.failed();
+  // A device such as /dev/full cannot be synced; only the file is.
+  if (written && !temporary.empty()) {
+    written = fsync(fd) == 0;
+  }
+  if (close(fd) != 0) {
+    written = false;
+  }
+  fd = -1;
+  if (!written) {
     discard();
     return false;
   }
   if (temporary.empty()) {
     return true;
   }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+  // Whoever may write the folder may have put something else under the
+  // temporary name; that is not renamed over the target, nor removed.
+  struct stat info;
+  if (lstat(temporary.c_str(), &info) != 0 || info.st_dev != device ||
+      info.st_ino != inode) {
+    temporary.clear();
     discard();
     return false;
   }
-  temporary.clear();
+  const sigset_t mask = blockCleanedSignals();
+  const bool renamed = rename(temporary.c_str(), resolved.c_str()) == 0;
+  if (renamed) {
+    temporary.clear();
+    unwatchTemporary();
+  }
+  restoreSignalMask(mask);
+  if (!renamed) {
+    discard();
+    return false;
+  }
+  syncFolderOf(resolved);
   return true;
 }
 
 void safeOutputFile::discard() {
-  if (file.is_open()) {
-    file.close();
+  if (fd >= 0) {
+    close(fd);
+    fd = -1;
   }
+  const sigset_t mask = blockCleanedSignals();
   if (!temporary.empty()) {
-    std::remove(temporary.c_str());
+    unlink(temporary.c_str());
     temporary.clear();
   }
+  unwatchTemporary();
+  restoreSignalMask(mask);
 }
 
 }  // namespace chaffsift

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "mail/mailFolder.h"
+#include "settings/decoderMessageLimit.h"
 #include "settings/settings.h"
 
 namespace chaffsift {
@@ -105,7 +106,9 @@ void MIMEdecoder::saveDecodedStream(const std::string& fileName) {
 
 void MIMEdecoder::reportDecodeError(const std::string& text) {
   decodeErrors++;
-  if (mf != nullptr) {
+  // Only a report that goes somewhere counts against the part's share.
+  const bool reported = verbose || annotationSet('p') || annotationSet('d');
+  if (mf != nullptr && reported && admitDecoderMessage(verbose)) {
     mf->reportParserDiagnostic(text);
   }
 }

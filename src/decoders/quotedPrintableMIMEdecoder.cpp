@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "settings/decoderMessageLimit.h"
 #include "settings/settings.h"
 
 namespace chaffsift {
@@ -59,7 +60,7 @@ std::string quotedPrintableMIMEdecoder::decodeEscapedText(
       continue;
     }
     if (text.size() - i < 3) {
-      if (verbose) {
+      if (verbose && admitDecoderMessage()) {
         std::cerr << "decodeEscapedText: escape too near end of string: "
                   << text << '\n';
       }
@@ -73,7 +74,7 @@ std::string quotedPrintableMIMEdecoder::decodeEscapedText(
       i += 2;
       continue;
     }
-    if (verbose) {
+    if (verbose && admitDecoderMessage()) {
       std::cerr << "decodeEscapedText: invalid escape sequence \""
                 << text.substr(i, 3) << "\"\n";
     }

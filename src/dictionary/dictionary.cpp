@@ -370,12 +370,20 @@ void dictionary::exportCSV(std::ostream& os) const {
   }
 }
 
-void dictionary::importCSV(std::istream& is) {
+dictionary::csvImport dictionary::importCSV(std::istream& is) {
   if (verbose) {
     std::cerr << "Importing dictionary from CSV file.\n";
   }
   dictionaryWord w;
-  while (w.importCSV(is)) {
+  bool first = true;
+  bool wellFormed = false;
+  while (w.importCSV(is, wellFormed)) {
+    // Only the first record decides: later ill-formed lines are skipped,
+    // as a hand-edited file may have some.
+    if (first && (!wellFormed || w.text.find('\0') != std::string::npos)) {
+      return NotACSVDictionary;
+    }
+    first = false;
     if (w.junkProbability == -1 && w.text == dictionaryWord::pseudoCountsText) {
       addCounts(messageCount, w);
     } else if (w.junkProbability >= -1) {
@@ -384,6 +392,7 @@ void dictionary::importCSV(std::istream& is) {
       std::cerr << "Ill-formed record in CSV import: \"" << w.text << "\"\n";
     }
   }
+  return CSVImportComplete;
 }
 
 void dictionary::printStatistics(std::ostream& os) const {
@@ -436,7 +445,7 @@ std::vector<unsigned> dictionary::probabilityHistogram(unsigned nBins) const {
   return bins;
 }
 
-void dictionary::plotProbabilityHistogram(const std::string& base,
+bool dictionary::plotProbabilityHistogram(const std::string& base,
                                           unsigned nBins) const {
   if (verbose) {
     std::cerr << "Plotting probability histogram to " << base << ".png\n";
@@ -451,13 +460,13 @@ void dictionary::plotProbabilityHistogram(const std::string& base,
             "set ylabel \"Number of Words\"\n"
             "set xlabel \"Probability\"\n"
             "plot "
-         << gnuplotString(base + ".dat")
+         << gnuplotString(gnuplotFileName(base + ".dat"))
          << " using 1:2 title \"\" with boxes\n";
   std::cout << "gnuplot " << base << ".gp | pnmtopng >" << base << ".png\n";
   script.close();
   data.close();
   std::cout.flush();
-  runPlotPipeline(base);
+  return runPlotPipeline(base);
 }
 
 const dictionaryWord* dictionary::find(const std::string& text) const {

@@ -60,15 +60,25 @@ class dictionary {
   binaryImport importFromBinaryFile(std::istream& is);
   // The header line, the counts record, then the words by probability.
   void exportCSV(std::ostream& os) const;
-  // Merges a CSV file into the dictionary and messageCount.
-  void importCSV(std::istream& is);
+  // What importCSV found.
+  enum csvImport {
+    CSVImportComplete,
+    // The first record line is ill-formed (a binary dictionary begins with
+    // a length byte) or its word holds a zero byte: nothing was merged.
+    NotACSVDictionary,
+  };
+  // Merges a CSV file into the dictionary and messageCount. A file of
+  // comments and blank lines only, or an empty one, merges nothing and is
+  // complete.
+  csvImport importCSV(std::istream& is);
 
   // Descriptive statistics of the known probabilities, at the stream's
   // precision.
   void printStatistics(std::ostream& os) const;
   // Writes base.dat and base.gp and runs gnuplot and pnmtopng to make
-  // base.png; prints the pipeline's command line on standard output.
-  void plotProbabilityHistogram(const std::string& base, unsigned nBins) const;
+  // base.png; prints the pipeline's command line on standard output. False,
+  // reported on standard error, when no image could be made.
+  bool plotProbabilityHistogram(const std::string& base, unsigned nBins) const;
   // The counts of the histogram: probabilities p >= 0 in bin floor(p*nBins).
   std::vector<unsigned> probabilityHistogram(unsigned nBins) const;
 

@@ -152,6 +152,11 @@ void dictionaryWord::exportCSV(std::ostream& os) const {
 }
 
 bool dictionaryWord::importCSV(std::istream& is) {
+  bool ignored;
+  return importCSV(is, ignored);
+}
+
+bool dictionaryWord::importCSV(std::istream& is, bool& wellFormed) {
   std::string line;
   while (std::getline(is, line)) {
     std::size_t start = 0;
@@ -162,13 +167,13 @@ bool dictionaryWord::importCSV(std::istream& is) {
     if (start == line.size() || line[start] == '#' || line[start] == ';') {
       continue;
     }
-    parseCSVRecord(line);
+    wellFormed = parseCSVRecord(line);
     return true;
   }
   return false;
 }
 
-void dictionaryWord::parseCSVRecord(const std::string& line) {
+bool dictionaryWord::parseCSVRecord(const std::string& line) {
   std::size_t start = 0;
   while (start < line.size() &&
          csvBlank(static_cast<unsigned char>(line[start]))) {
@@ -189,7 +194,7 @@ void dictionaryWord::parseCSVRecord(const std::string& line) {
       close <= open) {
     text = line;
     junkProbability = -2;
-    return;
+    return false;
   }
   // The fields are read as C strings, so a zero byte inside a field ends
   // it, as it would for atof and atoi.
@@ -198,6 +203,7 @@ void dictionaryWord::parseCSVRecord(const std::string& line) {
   occurrences[Mail] = countField(fields + comma1 + 1);
   occurrences[Junk] = countField(fields + comma2 + 1);
   text = line.substr(open + 1, close - open - 1);
+  return true;
 }
 
 char dictionaryWord::to_iso_lower(char c) {

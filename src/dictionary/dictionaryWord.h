@@ -60,8 +60,11 @@ class dictionaryWord {
   // lines; false at the end of the stream. An ill-formed line becomes the
   // text with probability -2, the counters left as they were.
   bool importCSV(std::istream& is);
-  // The record part of importCSV on a line already read.
-  void parseCSVRecord(const std::string& line);
+  // As above; wellFormed tells whether the record line was well formed.
+  bool importCSV(std::istream& is, bool& wellFormed);
+  // The record part of importCSV on a line already read; true when the
+  // line is well formed.
+  bool parseCSVRecord(const std::string& line);
 
   // ISO 8859-1 lower-case form of one byte.
   static char to_iso_lower(char c);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,10 +54,31 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& args,
   return failed == 0 ? pid : -1;
 }
 
-void waitFor(pid_t pid) {
+// The child's wait status, or -1 when it cannot be had.
+int waitFor(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      return -1;
+    }
   }
+  return status;
+}
+
+// Empty when the program ended with status 0, else what went wrong.
+std::string failureOf(const char* program, int status) {
+  if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    return "";
+  }
+  std::string what = program;
+  if (status == -1) {
+    return what + " could not be waited for";
+  }
+  if (WIFSIGNALED(status)) {
+    return what + " was killed by signal " + std::to_string(WTERMSIG(status));
+  }
+  return what + " failed with exit status " +
+         std::to_string(WEXITSTATUS(status));
 }
 
 }  // namespace
@@ -111,7 +133,17 @@ std::string findOnSearchPath(const std::string& program) {
   return "";
 }
 
-void runPlotPipeline(const std::string& base) {
+std::string gnuplotFileName(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name[0] == '.' || name[0] == '_' ||
+      (name[0] >= '0' && name[0] <= '9') ||
+      (name[0] >= 'A' && name[0] <= 'Z') ||
+      (name[0] >= 'a' && name[0] <= 'z')) {
+    return name;
+  }
+  return "./" + name;
+}
+
+bool runPlotPipeline(const std::string& base) {
   const std::string gnuplot = findOnSearchPath("gnuplot");
   const std::string pnmtopng = findOnSearchPath("pnmtopng");
   for (const auto& [name, found] :
@@ -119,7 +151,7 @@ void runPlotPipeline(const std::string& base) {
     if (found.empty()) {
       std::cerr << "Cannot plot: " << name
                 << " is not on the search path; no image written.\n";
-      return;
+      return false;
     }
   }
   const std::string image = base + ".png";
@@ -127,16 +159,19 @@ void runPlotPipeline(const std::string& base) {
       open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (imageFd < 0) {
     std::cerr << "Cannot create plot image file " << image << '\n';
-    return;
+    return false;
   }
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
     std::cerr << "Cannot start the plotting pipeline for " << image << '\n';
     close(imageFd);
-    return;
+    unlink(image.c_str());
+    return false;
   }
-  // A script name that starts with '-' would read as an option.
-  const std::string script = (base.starts_with("-") ? "./" : "") + base + ".gp";
+  // gnuplot takes an argument that begins with '-' for an option and one
+  // that begins with '<' for a command to run; "./" makes every relative
+  // name a plain file name.
+  const std::string script = (base.starts_with("/") ? "" : "./") + base + ".gp";
   const pid_t plotter =
       spawn(gnuplot, {"gnuplot", script}, STDIN_FILENO, pipeFds[1]);
   close(pipeFds[1]);
@@ -145,17 +180,34 @@ void runPlotPipeline(const std::string& base) {
     converter = spawn(pnmtopng, {"pnmtopng"}, pipeFds[0], imageFd);
   }
   close(pipeFds[0]);
-  close(imageFd);
+  std::string failure;
   if (plotter < 0 || converter < 0) {
-    std::cerr << "Cannot run " << (plotter < 0 ? "gnuplot" : "pnmtopng")
-              << " to make " << image << '\n';
+    failure =
+        std::string("cannot run ") + (plotter < 0 ? "gnuplot" : "pnmtopng");
   }
   if (plotter >= 0) {
-    waitFor(plotter);
+    const std::string plotFailure = failureOf("gnuplot", waitFor(plotter));
+    failure = failure.empty() ? plotFailure : failure;
   }
   if (converter >= 0) {
-    waitFor(converter);
+    const std::string convertFailure =
+        failureOf("pnmtopng", waitFor(converter));
+    failure = failure.empty() ? convertFailure : failure;
   }
+  struct stat written;
+  if (failure.empty() &&
+      (fstat(imageFd, &written) != 0 || written.st_size == 0)) {
+    failure = "the pipeline wrote an empty image";
+  }
+  close(imageFd);
+  if (!failure.empty()) {
+    // An empty or cut image would pass for a plot.
+    unlink(image.c_str());
+    std::cerr << "Cannot plot: " << failure << "; no image written to " << image
+              << ".\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace chaffsift

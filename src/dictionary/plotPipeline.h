@@ -17,10 +17,17 @@ std::string gnuplotString(const std::string& text);
 // The full path of an executable found on PATH, or empty.
 std::string findOnSearchPath(const std::string& program);
 
-// Runs gnuplot base.gp | pnmtopng >base.png and waits for both. A program
-// that is not on the search path, or an image file that cannot be created,
-// is reported in one line on standard error and nothing is run.
-void runPlotPipeline(const std::string& base);
+// The name as it goes into a gnuplot script: a relative name that begins
+// with anything but a letter, digit, '_' or '.' gets "./" in front, since
+// gnuplot reads "<..." as a command to run, "~/..." as the home folder and
+// "-" or "+" as special inputs.
+std::string gnuplotFileName(const std::string& name);
+
+// Runs gnuplot base.gp | pnmtopng >base.png and waits for both. False, after
+// one line on standard error and with no image left behind, when a program
+// is not on the search path, cannot be started or fails (exit status not 0
+// or killed), when the image cannot be created or when it comes out empty.
+bool runPlotPipeline(const std::string& base);
 
 }  // namespace chaffsift
 

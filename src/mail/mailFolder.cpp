@@ -8,6 +8,7 @@
 #include "charset/isoLatin1.h"
 #include "decoders/MIMEdecoder.h"
 #include "decoders/encodedWords.h"
+#include "settings/decoderMessageLimit.h"
 #include "settings/fatalError.h"
 #include "settings/settings.h"
 
@@ -99,6 +100,7 @@ bool mailFolder::nextLine(std::string& line) {
       haveLookAhead = false;
     } else if (mdp == nullptr) {
       if (!std::getline(*input, line)) {
+        endDecoderMessagePart();
         return false;
       }
     } else {
@@ -176,6 +178,7 @@ void mailFolder::startMessage() {
 }
 
 void mailFolder::clearPartFields() {
+  endDecoderMessagePart();
   mimeContentType.clear();
   mimeContentTypeCharset.clear();
   mimeBoundary.clear();

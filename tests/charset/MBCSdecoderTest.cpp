@@ -13,6 +13,7 @@
 #include "charset/UCS_2_Unicode_MBCSdecoder.h"
 #include "charset/UTF_16_Unicode_MBCSdecoder.h"
 #include "charset/UTF_8_Unicode_MBCSdecoder.h"
+#include "settings/decoderMessageLimit.h"
 #include "settings/settings.h"
 #include "support/cerrCapture.h"
 
@@ -51,6 +52,8 @@ void checkRows(const decodeRow* begin, const decodeRow* end) {
     SCOPED_TRACE(r->decoder->name() + ": " + r->wantCodes);
     cerrCapture err;
     EXPECT_EQ(decodeAll(*r->decoder, r->bytes), r->wantCodes);
+    // Each row stands for a part of its own.
+    endDecoderMessagePart();
     EXPECT_EQ(err.text(), r->wantErr);
   }
 }

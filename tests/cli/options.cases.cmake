@@ -2,20 +2,22 @@
 # tiny.csv: message counts 10 and 10, seven words of which "rare" is below
 # the minimum weighted occurrences.
 
+# An option error: the parser's message and the usage text on standard
+# error, status 2; --help alone writes the usage text on standard output.
 #          name                 arguments, joined by "|"            stdin     status
 addCliCase(help                 "--help"                            empty.txt 0)
 addCliCase(helpShort            "-u|--list"                         empty.txt 0)
 addCliCase(version              "--version|--list"                  empty.txt 0)
 addCliCase(copyright            "--copyright"                       empty.txt 0)
-addCliCase(unknownOption        "--list|--bogus|--list"             empty.txt 0)
-addCliCase(ambiguousOption      "--t|x"                             empty.txt 0)
-addCliCase(missingArgument      "--read"                            empty.txt 0)
-addCliCase(argumentToPlainOption "--list=x"                         empty.txt 0)
+addCliCase(unknownOption        "--list|--bogus|--list"             empty.txt 2)
+addCliCase(ambiguousOption      "--t|x"                             empty.txt 2)
+addCliCase(missingArgument      "--read"                            empty.txt 2)
+addCliCase(argumentToPlainOption "--list=x"                         empty.txt 2)
 addCliCase(abbreviatedAndPermuted
            "stray|--csvr=%F%/tiny.csv|--li|other"                   empty.txt 0)
 addCliCase(endOfOptions         "--csvread|%F%/tiny.csv|--|--list"  empty.txt 0)
 addCliCase(settingMessages
-           "-v|--threshjunk|0.123456|--newword|0.123456|--binword|0|--binword|7|--sigwords|7|--threshmail|x"
+           "-v|--threshjunk|0.123456|--newword|0.123456|--binword|0|--binword|7|--sigwords|7|--threshmail|0"
            empty.txt 0)
 addCliCase(newwordSixDigits     "-v|--newword|0.123456"             empty.txt 0)
 
@@ -56,3 +58,12 @@ addCliCase(statisticsAfterList
 addCliCase(statisticsEmpty      "--statistics"                      empty.txt 0)
 addCliCase(plot                 "-v|--csvread|%F%/tiny.csv|--plot|hist" empty.txt 0
            FILES hist.dat hist.gp)
+# A plot that cannot be made stops the run with status 1: --list never runs.
+addCliCase(plotFailureStopsTheRun
+           "--csvread|%F%/tiny.csv|--plot|no/such/hist|--list" empty.txt 1)
+
+# Damaged multi-byte text writes at most ten decoder messages per message
+# part, then one line with the number left out; with --verbose as well.
+addCliCase(decoderMessagesBounded "--mail|%F%/decoderFlood.mbox" empty.txt 0)
+addCliCase(decoderMessagesBoundedVerbose "-v|--mail|%F%/decoderFlood.mbox"
+           empty.txt 0)

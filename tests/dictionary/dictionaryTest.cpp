@@ -489,13 +489,53 @@ TEST_F(dictionaryTest, csvImportReadsEachKindOfLine) {
 TEST_F(dictionaryTest, csvImportReportsIllFormedLinesWhenVerbose) {
   settingGuard<bool> loud(verbose, true);
   dictionary d;
-  std::istringstream is("0.5,3,4,x\n-5,1,2,\"w\"\n");
+  std::istringstream is("0.5,1,1,\"a\"\n0.5,3,4,x\n-5,1,2,\"w\"\n");
   cerrCapture err;
-  d.importCSV(is);
+  EXPECT_EQ(d.importCSV(is), dictionary::CSVImportComplete);
   EXPECT_EQ(err.text(),
             "Importing dictionary from CSV file.\n"
             "Ill-formed record in CSV import: \"0.5,3,4,x\"\n"
             "Ill-formed record in CSV import: \"w\"\n");
+}
+
+// The first record line decides whether a file is a CSV dictionary at all;
+// a refused file merges nothing, not even the records after that line.
+TEST_F(dictionaryTest, csvImportRefusesWhatIsNotACSVDictionary) {
+  dictionary written;
+  setCounts(3, 4);
+  written.include(dictionaryWord("winner", 0, 9, 0.99));
+  std::ostringstream binary;
+  written.exportToBinaryFile(binary);
+  struct row {
+    std::string bytes;
+    dictionary::csvImport want;
+    const char* why;
+  };
+  const row rows[] = {
+      {binary.str(), dictionary::NotACSVDictionary, "a binary dictionary"},
+      {"; header\nword,1,2,\"w\"\n0.5,1,2,\"v\"\n",
+       dictionary::NotACSVDictionary, "first record ill-formed"},
+      {std::string("0.5,1,2,\"w") + '\0' + "x\"\n0.5,1,2,\"v\"\n",
+       dictionary::NotACSVDictionary, "zero byte in the first word"},
+      {"", dictionary::CSVImportComplete, "empty file"},
+      {"# only\n\n  ; comments\n", dictionary::CSVImportComplete,
+       "comments only"},
+      {"; header\n0.5,1,2,\"v\"\nword,1,2,\"w\"\n",
+       dictionary::CSVImportComplete, "a later ill-formed line is skipped"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    setCounts(1, 1);
+    dictionary d;
+    d.include(dictionaryWord("kept", 1, 0, 0.2));
+    std::istringstream is(r.bytes);
+    EXPECT_EQ(d.importCSV(is), r.want);
+    if (r.want == dictionary::NotACSVDictionary) {
+      EXPECT_EQ(contents(d), "kept 1 0 0.2\n");
+      EXPECT_EQ(messageCount[dictionaryWord::Mail], 1u);
+      EXPECT_EQ(messageCount[dictionaryWord::Junk], 1u);
+    }
+  }
 }
 
 TEST_F(dictionaryTest, csvRoundTripRoundsProbabilitiesAndDoublesOnReread) {

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 
 #include "dictionary/dictionary.h"
@@ -67,7 +69,7 @@ TEST_F(plotPipelineTest, plotWritesDataScriptAndAValidPng) {
   }
   {
     const cerrCapture out(std::cout);
-    smallDictionary().plotProbabilityHistogram("hist", 20);
+    EXPECT_TRUE(smallDictionary().plotProbabilityHistogram("hist", 20));
     EXPECT_EQ(out.text(), "gnuplot hist.gp | pnmtopng >hist.png\n");
   }
   EXPECT_EQ(fileText("hist.gp"),
@@ -103,17 +105,80 @@ TEST_F(plotPipelineTest, fileNamesWithShellOrGnuplotSyntaxRunNothing) {
       "a`touch gnuplotRan`b",
       "q\"`touch quoteRan`\"",
       "-e x",
+      "<touch pipeRan;true ",
+      "~",
+      "$x",
   };
   for (const std::string& base : names) {
     SCOPED_TRACE(base);
     const cerrCapture out(std::cout);
     const cerrCapture err;
-    smallDictionary().plotProbabilityHistogram(base, 20);
+    EXPECT_TRUE(smallDictionary().plotProbabilityHistogram(base, 20));
     EXPECT_EQ(fileText(base + ".png").substr(1, 3), "PNG") << err.text();
   }
-  for (const char* ran : {"shellRan", "gnuplotRan", "quoteRan"}) {
+  EXPECT_NE(fileText("<touch pipeRan;true .gp")
+                .find("plot \"./<touch pipeRan;true .dat\""),
+            std::string::npos);
+  for (const char* ran : {"shellRan", "gnuplotRan", "quoteRan", "pipeRan"}) {
     EXPECT_FALSE(fs::exists(ran)) << ran;
   }
+}
+
+TEST(plotPipeline, scriptFileNamesNeverLookSpecialToGnuplot) {
+  struct row {
+    std::string in, want;
+  };
+  const row rows[] = {
+      {"hist.dat", "hist.dat"},     {"Plots/h.dat", "Plots/h.dat"},
+      {"_h.dat", "_h.dat"},         {"9.dat", "9.dat"},
+      {".h.dat", ".h.dat"},         {"/tmp/h.dat", "/tmp/h.dat"},
+      {"<rm x.dat", "./<rm x.dat"}, {"~/h.dat", "./~/h.dat"},
+      {"-.dat", "./-.dat"},         {"+.dat", "./+.dat"},
+      {"$data.dat", "./$data.dat"}, {" <x.dat", "./ <x.dat"},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(gnuplotFileName(r.in), r.want) << r.in;
+  }
+}
+
+// A render that fails is reported and leaves no image: here gnuplot cannot
+// read its data file (its own message goes to the test log).
+TEST_F(plotPipelineTest, failedRenderLeavesNoImage) {
+  if (findOnSearchPath("gnuplot").empty() ||
+      findOnSearchPath("pnmtopng").empty()) {
+    GTEST_SKIP() << "gnuplot and pnmtopng are needed";
+  }
+  fs::create_directory("hist.dat");
+  const cerrCapture out(std::cout);
+  const cerrCapture err;
+  EXPECT_FALSE(smallDictionary().plotProbabilityHistogram("hist", 20));
+  EXPECT_EQ(err.text(),
+            "Cannot plot: gnuplot failed with exit status 1; no image written "
+            "to hist.png.\n");
+  EXPECT_FALSE(fs::exists("hist.png"));
+}
+
+// A converter that ends with status 0 but writes nothing made an empty PNG.
+TEST_F(plotPipelineTest, emptyImageCountsAsFailure) {
+  if (findOnSearchPath("gnuplot").empty()) {
+    GTEST_SKIP() << "gnuplot is needed";
+  }
+  fs::create_directory("bin");
+  std::ofstream("bin/pnmtopng") << "#!/bin/sh\ncat >/dev/null\nexit 0\n";
+  fs::permissions("bin/pnmtopng", fs::perms::owner_all);
+  const char* savedPath = std::getenv("PATH");
+  const std::string restore = savedPath == nullptr ? "" : savedPath;
+  setenv("PATH", ((folder / "bin").string() + ":" + restore).c_str(), 1);
+  bool plotted = true;
+  const cerrCapture out(std::cout);
+  const cerrCapture err;
+  plotted = smallDictionary().plotProbabilityHistogram("hist", 20);
+  setenv("PATH", restore.c_str(), 1);
+  EXPECT_FALSE(plotted);
+  EXPECT_EQ(err.text(),
+            "Cannot plot: the pipeline wrote an empty image; no image written "
+            "to hist.png.\n");
+  EXPECT_FALSE(fs::exists("hist.png"));
 }
 
 TEST_F(plotPipelineTest, missingProgramIsOneClearLine) {
@@ -122,7 +187,7 @@ TEST_F(plotPipelineTest, missingProgramIsOneClearLine) {
   setenv("PATH", folder.c_str(), 1);
   const cerrCapture out(std::cout);
   const cerrCapture err;
-  smallDictionary().plotProbabilityHistogram("hist", 20);
+  EXPECT_FALSE(smallDictionary().plotProbabilityHistogram("hist", 20));
   setenv("PATH", restore.c_str(), 1);
   EXPECT_EQ(out.text(), "gnuplot hist.gp | pnmtopng >hist.png\n");
   EXPECT_EQ(err.text(),

@@ -1,0 +1,78 @@
+#include "cli/progressLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace chaffsift {
+namespace {
+
+// What a terminal shows after the carriage returns: the text after the
+// last one, overwriting the line from its start.
+std::string visible(const std::string& written) {
+  std::string line;
+  std::size_t column = 0;
+  for (char c : written) {
+    if (c == '\r') {
+      column = 0;
+    } else {
+      if (column < line.size()) {
+        line[column] = c;
+      } else {
+        line += c;
+      }
+      column++;
+    }
+  }
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+TEST(progressLine, formatShowsFolderMessagesMegabytesAndRate) {
+  struct row {
+    unsigned messages;
+    long long bytes;
+    double seconds;
+    const char* want;
+  };
+  const row rows[] = {
+      {1200, 25800000, 2.0, "in.mbox: 1200 messages, 25.8 MB, 600 messages/s"},
+      {3, -1, 0.5, "in.mbox: 3 messages, 6 messages/s"},  // a pipe
+      {0, 0, 0.0, "in.mbox: 0 messages, 0.0 MB"},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(progressLine::format("in.mbox", r.messages, r.bytes, r.seconds),
+              r.want);
+  }
+}
+
+TEST(progressLine, lineIsRewrittenInPlaceAndErasedAtTheEnd) {
+  std::ostringstream os;
+  {
+    progressLine progress("junk.mbox", os, true);
+    progress.update(1000, 12000000);
+    EXPECT_EQ(visible(os.str()).substr(0, 35),
+              "junk.mbox: 1000 messages, 12.0 MB, ");
+    progress.update(7, -1);
+    // The shorter second line covers the whole of the first.
+    const std::string shown = visible(os.str());
+    EXPECT_EQ(shown.substr(0, 22), "junk.mbox: 7 messages,");
+    EXPECT_EQ(shown.find("MB"), std::string::npos);
+    progress.finish();
+  }
+  EXPECT_EQ(visible(os.str()), "");
+  EXPECT_EQ(os.str().find('\n'), std::string::npos);
+}
+
+TEST(progressLine, disabledLineWritesNothing) {
+  std::ostringstream os;
+  {
+    progressLine progress("mail.mbox", os, false);
+    EXPECT_FALSE(progress.due());
+    progress.update(5, 100);
+  }
+  EXPECT_EQ(os.str(), "");
+}
+
+}  // namespace
+}  // namespace chaffsift
