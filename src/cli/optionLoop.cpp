@@ -18,6 +18,7 @@
 #include "cli/addFolder.h"
 #include "cli/safeOutputFile.h"
 #include "dictionary/dictionary.h"
+#include "dictionary/dictionaryIndex.h"
 #include "settings/fatalError.h"
 #include "settings/settings.h"
 #include "tokenizer/tokenDefinition.h"
@@ -157,6 +158,12 @@ void recomputeAfterImport() {
 }
 
 void readDictionary(const char* name) {
+  // The first read of a run, followed only by lookups, needs no more than
+  // the pages those touch when the dictionary has its index file beside it.
+  if (singleDictionaryRead && dict.importIndexedBinaryFile(name)) {
+    recomputeAfterImport();
+    return;
+  }
   std::ifstream in;
   if (!openForReading(in, name, std::ios::in | std::ios::binary)) {
     fatalFileError("Cannot open dictionary file", name);
@@ -189,6 +196,22 @@ void readCSV(const char* name) {
   recomputeAfterImport();
 }
 
+// The index file beside a dictionary just written, made from the file as
+// it now lies. Without it a read costs more time, nothing else, so a
+// failure here is not reported.
+void writeDictionaryIndex(const std::string& name) {
+  const std::string contents = dictionaryIndex::contentsFor(name);
+  if (contents.empty()) {
+    return;
+  }
+  safeOutputFile out(dictionaryIndex::nameFor(name));
+  if (out.open(std::ios::binary)) {
+    out.stream().write(contents.data(),
+                       static_cast<std::streamsize>(contents.size()));
+    out.commit();
+  }
+}
+
 void writeDictionary(const char* name) {
   safeOutputFile out(name);
   if (!out.open(std::ios::binary)) {
@@ -199,6 +222,7 @@ void writeDictionary(const char* name) {
   if (!out.commit()) {
     fatalFileError("Cannot write dictionary file", name);
   }
+  writeDictionaryIndex(name);
 }
 
 void writeCSV(const char* name) {
