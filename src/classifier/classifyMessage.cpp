@@ -4,13 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "classifier/learnedModel.h"
+#include "dictionary/textIndex.h"
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
 #include "tokenizer/tokenDefinition.h"
@@ -43,44 +44,29 @@ std::string formatted(double value, int digits) {
   return os.str();
 }
 
-// Every distinct token the parser delivers, in the order first met. An
-// open-addressing set over the list: the high half of the hash and the
-// place in the list plus one, 0 for a free slot.
+// Every distinct token the parser delivers, in the order first met.
 std::vector<std::string> distinctTokens(tokenParser& parser) {
   std::vector<std::string> texts;
-  std::vector<std::uint64_t> slots(1024, 0);
-  const auto place = [&slots](std::uint64_t hash, std::size_t index) {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = static_cast<std::size_t>(hash) & mask;
-    while (slots[i] != 0) {
-      i = (i + 1) & mask;
-    }
-    slots[i] = ((hash >> 32) << 32) | (index + 1);
-  };
+  textIndex seen;
+  seen.reset(textIndex::capacityFor(0, 1, 2));
   dictionaryWord word;
   while (parser.nextToken(word)) {
-    const std::uint64_t hash = std::hash<std::string>{}(word.text);
-    const std::size_t mask = slots.size() - 1;
-    bool seen = false;
-    for (std::size_t i = static_cast<std::size_t>(hash) & mask; slots[i] != 0;
-         i = (i + 1) & mask) {
-      if ((slots[i] >> 32) == (hash >> 32) &&
-          texts[(slots[i] & 0xFFFFFFFF) - 1] == word.text) {
-        seen = true;
-        break;
-      }
-    }
-    if (seen) {
+    const std::uint64_t hash = textIndex::hashOf(word.text);
+    const auto same = [&texts, &word](std::size_t at) {
+      return texts[at] == word.text;
+    };
+    if (seen.find(hash, same) != textIndex::npos) {
       continue;
     }
     texts.push_back(std::move(word.text));
-    if (2 * texts.size() > slots.size()) {
-      slots.assign(2 * slots.size(), 0);
+    // Kept at most half full, so that probes stay short.
+    if (2 * texts.size() + 2 > seen.capacity()) {
+      seen.reset(2 * seen.capacity());
       for (std::size_t k = 0; k < texts.size(); k++) {
-        place(std::hash<std::string>{}(texts[k]), k);
+        seen.place(textIndex::hashOf(texts[k]), k);
       }
     } else {
-      place(hash, texts.size() - 1);
+      seen.place(hash, texts.size() - 1);
     }
   }
   return texts;
@@ -125,6 +111,22 @@ double classifyMessage::classifyThis() {
     folder.tlist = &messageTranscript;
   }
   const std::vector<std::string> distinct = distinctTokens(parser);
+  if (model != nullptr) {
+    const double z = model->score(learnedModel::hashesOf(distinct));
+    const double result = learnedModel::sigmoid(z);
+    if (verbose) {
+      std::cerr << "Learned score " << std::setprecision(5) << z << " from "
+                << distinct.size() << " distinct tokens\n";
+    }
+    const ranking none;
+    if (parser.saveDiagnostics) {
+      writeDiagnosticsFile(result, none);
+    }
+    if (!transcriptFilename.empty()) {
+      completeTranscript(result, none);
+    }
+    return result;
+  }
 
   struct rated {
     double significance;

@@ -1,8 +1,13 @@
 #include "cli/addFolder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
+#include <utility>
 #include <vector>
 
+#include "classifier/folderMessages.h"
+#include "classifier/learnedModel.h"
 #include "cli/progressLine.h"
 #include "dictionary/dictionary.h"
 #include "mail/mailFolder.h"
@@ -24,9 +29,10 @@ long long bytesRead(const mailFolder& folder) {
 }
 
 // Reads a folder as training does and adds every token to the category, or
-// takes it away again.
+// takes it away again; the model is only given for adding.
 void countFolder(const std::string& fileName,
-                 dictionaryWord::mailCategory category, bool removing) {
+                 dictionaryWord::mailCategory category, bool removing,
+                 learnedModel* model) {
   if (verbose) {
     std::cerr << (removing ? "Removing folder " : "Adding folder ") << fileName
               << " as " << dictionaryWord::categoryName(category) << ":\n";
@@ -37,12 +43,35 @@ void countFolder(const std::string& fileName,
   // goes when the parser goes.
   dictionaryWord word;
   unsigned long tokens = 0;
+  // The message being read, for the model: its identity so far and the
+  // hashes of its tokens.
+  std::vector<std::uint32_t> hashes;
+  std::uint64_t identity = folderMessages::identityStart;
+  unsigned messageNumber = 0;
+  const auto keepMessage = [&]() {
+    if (model != nullptr && !hashes.empty()) {
+      std::sort(hashes.begin(), hashes.end());
+      hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+      model->train(identity, category == dictionaryWord::Junk,
+                   std::move(hashes));
+    }
+    hashes.clear();
+    identity = folderMessages::identityStart;
+  };
   progressLine progress(fileName);
   unsigned messagesShown = 0;
   // Words that removal leaves counted nowhere go, so that removing a folder
   // leaves the dictionary as it was before the folder was added.
   std::vector<std::string> uncounted;
   while (parser.nextToken(word)) {
+    if (model != nullptr) {
+      if (folder.nMessages != messageNumber) {
+        keepMessage();
+        messageNumber = folder.nMessages;
+      }
+      hashes.push_back(learnedModel::tokenHash(word.text));
+      identity = folderMessages::identityStep(identity, word.text);
+    }
     if (!removing) {
       dict.add(word, category);
     } else if (dict.subtract(word, category)) {
@@ -54,6 +83,7 @@ void countFolder(const std::string& fileName,
       progress.update(messagesShown, bytesRead(folder));
     }
   }
+  keepMessage();
   progress.finish();
   std::uint32_t& count = messageCount[category];
   if (!removing) {
@@ -73,13 +103,13 @@ void countFolder(const std::string& fileName,
 }  // namespace
 
 void addFolder(const std::string& fileName,
-               dictionaryWord::mailCategory category) {
-  countFolder(fileName, category, false);
+               dictionaryWord::mailCategory category, learnedModel* model) {
+  countFolder(fileName, category, false, model);
 }
 
 void removeFolder(const std::string& fileName,
                   dictionaryWord::mailCategory category) {
-  countFolder(fileName, category, true);
+  countFolder(fileName, category, true, nullptr);
 }
 
 }  // namespace chaffsift

@@ -1,6 +1,6 @@
-// The word store: every token training has met, in ascending byte order of
-// its text, with the maintenance operations the options perform, the two
-// file formats and the statistics. The global dict and messageCount live here.
+// The dictionary: every token training has met, in ascending byte order of
+// its text, with the operations the options perform on it. The global dict
+// and messageCount live here.
 #ifndef CHAFFSIFT_DICTIONARY_DICTIONARY_H
 #define CHAFFSIFT_DICTIONARY_DICTIONARY_H
 
@@ -12,21 +12,17 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "dictionary/dictionaryWord.h"
+#include "dictionary/wordStore.h"
 
 namespace chaffsift {
 
-// Words live in one vector: an ascending run, then the words added since the
-// last walk in the order they came, found through a hash index. A binary
-// file read into an empty dictionary stays as its bytes, searched in place,
-// until something needs more than lookups. How the words are stored is not
-// part of the dictionary's value, so const operations may reorganise it.
+// The options' operations on the words. The words are kept by a wordStore;
+// the file formats, the statistics and the plot have pairs of their own and
+// reach the store as friends.
 class dictionary {
-  using storedWords = std::vector<dictionaryWord>;
-
  public:
   // What importFromBinaryFile found.
   enum binaryImport {
@@ -37,7 +33,7 @@ class dictionary {
     IncompleteRecordDropped,
   };
 
-  using const_iterator = storedWords::const_iterator;
+  using const_iterator = wordStore::const_iterator;
 
   // Counts one occurrence of w.text under cat, inserting w as it stands
   // when the text is new.
@@ -64,6 +60,11 @@ class dictionary {
   // Merges a binary file into the dictionary and messageCount. A file that
   // does not begin with the counts record changes nothing.
   binaryImport importFromBinaryFile(std::istream& is);
+  // Reads the binary file name into an empty dictionary through the index
+  // file beside it, looking at the pages that lookups need instead of the
+  // whole file. False, with nothing changed, when the dictionary is not
+  // empty or there is no index of exactly this file.
+  bool importIndexedBinaryFile(const std::string& name);
   // The header line, the counts record, then the words by probability.
   void exportCSV(std::ostream& os) const;
   // What importCSV found.
@@ -88,63 +89,20 @@ class dictionary {
   // The counts of the histogram: probabilities p >= 0 in bin floor(p*nBins).
   std::vector<unsigned> probabilityHistogram(unsigned nBins) const;
 
-  // The word with this text, or null. Valid until the dictionary changes
-  // or is walked.
+  // The word with this text, or null. Valid until the dictionary changes;
+  // lookups and walks leave it valid.
   const dictionaryWord* find(const std::string& text) const;
-  std::size_t size() const;
-  bool empty() const { return size() == 0; }
-  void clear();
-  // Walking puts every word in ascending order first.
-  const_iterator begin() const;
-  const_iterator end() const;
+  std::size_t size() const { return store.size(); }
+  bool empty() const { return store.empty(); }
+  void clear() { store.clear(); }
+  // In ascending text order.
+  const_iterator begin() const { return store.begin(); }
+  const_iterator end() const { return store.end(); }
 
  private:
-  dictionaryWord* findStored(const std::string& text);
-  // Position of the word in words, or npos; needs the index or no new words.
-  std::size_t locate(std::string_view text) const;
-  // Appends a word known to be absent.
-  void insertNew(const dictionaryWord& w);
-  // Builds the hash index over every word in words.
-  void buildIndex() const;
-  void indexWord(std::size_t position, std::uint64_t hash) const;
-  void placeInIndex(std::size_t position, std::uint64_t hash) const;
-  // Finds the records of a freshly read image; unpacks one out of order.
-  binaryImport indexImage();
-  // Turns a file image into words.
-  void unpack() const;
-  // Unpacks and puts the new words in order among the others.
-  void settle() const;
-  std::string_view imageText(std::size_t offset) const;
-  // Offset of the record with this text, or npos.
-  std::size_t imageLocate(std::string_view text) const;
-  // Indexes the image's records in slots, by offset.
-  void buildImageIndex() const;
+  friend class binaryDictionaryFile;
 
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-  // words[0, inOrder) ascend; the rest are new, in the order added.
-  mutable storedWords words;
-  mutable std::size_t inOrder = 0;
-  // Open addressing over words: 0 is free, else the high half of the text's
-  // hash and the position plus one. Empty when not needed (no new words).
-  // While there is an image, over its records by offset, once lookups
-  // have been many.
-  mutable std::vector<std::uint64_t> slots;
-  // Binary records after the counts record, ascending, on large pages: a
-  // file read for one classification costs a few page faults, not one per
-  // 4 KiB. Only while words is empty; imageSize covers the whole records.
-  struct releaseLargeBlock {
-    void operator()(char* block) const;
-  };
-  mutable std::unique_ptr<char[], releaseLargeBlock> image;
-  mutable std::size_t imageSize = 0;
-  mutable std::size_t imageCount = 0;
-  mutable std::size_t imageLookups = 0;
-  // Where every imageStride-th record starts.
-  static constexpr std::size_t imageStride = 32;
-  mutable std::vector<std::uint32_t> imageBlocks;
-  // The image's words that lookups have asked for, by offset.
-  mutable std::unordered_map<std::uint32_t, dictionaryWord> imageWords;
+  wordStore store;
 };
 
 extern dictionary dict;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "charset/isoLatin1.h"
+#include "dictionary/recordLayout.h"
 
 namespace chaffsift {
 
@@ -98,7 +99,7 @@ void dictionaryWord::describe(std::ostream& os) const {
 
 void dictionaryWord::exportToBinaryFile(std::ostream& os) const {
   assert(text.length() <= maxBinaryTextLength && "text.length() <= 255");
-  char record[17 + maxBinaryTextLength];
+  char record[recordLayout::maxSize];
   char* out = record;
   *out++ = static_cast<char>(text.length());
   text.copy(out, text.length());
@@ -125,8 +126,10 @@ dictionaryWord::binaryRecord dictionaryWord::readBinaryRecord(
     is.setstate(std::ios::eofbit | std::ios::failbit);
     return NoRecord;
   }
-  unsigned char record[maxBinaryTextLength + 16];
-  const std::streamsize want = length + 16;
+  unsigned char record[recordLayout::maxSize];
+  // The rest of the record after its length byte.
+  const std::streamsize want = static_cast<std::streamsize>(
+      recordLayout::size(static_cast<std::size_t>(length)) - 1);
   if (buffer->sgetn(reinterpret_cast<char*>(record), want) != want) {
     is.setstate(std::ios::eofbit | std::ios::failbit);
     return PartialRecord;
@@ -142,6 +145,11 @@ void dictionaryWord::setFromBinary(const char* textBytes, std::size_t length,
   occurrences[Mail] = static_cast<std::uint32_t>(getBigEndian(numbers, 4));
   occurrences[Junk] = static_cast<std::uint32_t>(getBigEndian(numbers, 4));
   junkProbability = std::bit_cast<double>(getBigEndian(numbers, 8));
+}
+
+void dictionaryWord::setFromRecord(const char* record) {
+  setFromBinary(record + 1, recordLayout::textLength(record),
+                recordLayout::numbers(record));
 }
 
 void dictionaryWord::exportCSV(std::ostream& os) const {
@@ -234,6 +242,12 @@ bool byProbability(const dictionaryWord* a, const dictionaryWord* b) {
 
 dictionaryWord pseudoCountsWord(std::uint32_t nMail, std::uint32_t nJunk) {
   return dictionaryWord(dictionaryWord::pseudoCountsText, nMail, nJunk, -1);
+}
+
+void addCounts(std::uint32_t (&counts)[2], const dictionaryWord& w) {
+  for (int cat : {dictionaryWord::Mail, dictionaryWord::Junk}) {
+    counts[cat] = saturatingAdd(counts[cat], w.occurrences[cat]);
+  }
 }
 
 std::uint32_t saturatingAdd(std::uint32_t a, std::uint32_t b) {

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include "dictionary/recordLayout.h"
+
 namespace chaffsift {
 
 class dictionaryWord {
@@ -22,7 +24,8 @@ class dictionaryWord {
   // The text of the record that carries the message counts in files.
   static const char* const pseudoCountsText;
   // Longest text a binary record can hold.
-  static constexpr std::size_t maxBinaryTextLength = 255;
+  static constexpr std::size_t maxBinaryTextLength =
+      recordLayout::maxTextLength;
 
   dictionaryWord() = default;
   explicit dictionaryWord(std::string initialText, std::uint32_t mail = 0,
@@ -53,6 +56,8 @@ class dictionaryWord {
   // the 16 bytes of the two counters and the probability.
   void setFromBinary(const char* textBytes, std::size_t length,
                      const unsigned char* numbers);
+  // The same from a whole record.
+  void setFromRecord(const char* record);
 
   // One CSV record line: probability,mail,junk,"text" and a newline.
   void exportCSV(std::ostream& os) const;
@@ -84,6 +89,9 @@ dictionaryWord pseudoCountsWord(std::uint32_t nMail, std::uint32_t nJunk);
 
 // Export order: ascending probability, then ascending text.
 bool byProbability(const dictionaryWord* a, const dictionaryWord* b);
+
+// Adds the word's two counters to counts, saturating.
+void addCounts(std::uint32_t (&counts)[2], const dictionaryWord& w);
 
 // Adds without wrapping round: a count that would pass 2^32-1 stays there.
 std::uint32_t saturatingAdd(std::uint32_t a, std::uint32_t b);

@@ -1,0 +1,47 @@
+// A whole file mapped read-only into memory: its pages are shared through
+// the page cache with every other process that maps or reads the file, so
+// many concurrent readers hold one copy. Also tells which file it is.
+#ifndef CHAFFSIFT_DICTIONARY_MAPPEDFILE_H
+#define CHAFFSIFT_DICTIONARY_MAPPEDFILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace chaffsift {
+
+class mappedFile {
+ public:
+  // Which file, as far as its status shows: a file replaced by a rename, or
+  // changed by a write, shows another identity.
+  struct identity {
+    std::uint64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t modifiedSeconds = 0;
+    std::uint64_t modifiedNanoseconds = 0;
+    bool operator==(const identity&) const = default;
+  };
+
+  mappedFile() = default;
+  mappedFile(const mappedFile&) = delete;
+  mappedFile& operator=(const mappedFile&) = delete;
+  ~mappedFile();
+
+  // Maps the regular file name; false, with nothing mapped, when it cannot
+  // be opened, is not a regular file, is empty or cannot be mapped.
+  bool open(const std::string& name);
+  void close();
+  const char* data() const { return bytes; }
+  std::size_t size() const { return length; }
+  const identity& id() const { return which; }
+
+ private:
+  const char* bytes = nullptr;
+  std::size_t length = 0;
+  identity which;
+};
+
+}  // namespace chaffsift
+
+#endif

@@ -1,0 +1,37 @@
+#include "dictionary/probabilityPlot.h"
+
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "dictionary/dictionaryStatistics.h"
+#include "dictionary/plotPipeline.h"
+#include "settings/settings.h"
+
+namespace chaffsift {
+
+bool probabilityPlot::plot(const dictionary& d, const std::string& base,
+                           unsigned nBins) {
+  if (verbose) {
+    std::cerr << "Plotting probability histogram to " << base << ".png\n";
+  }
+  std::ofstream script(base + ".gp");
+  std::ofstream data(base + ".dat");
+  const std::vector<unsigned> bins = dictionaryStatistics::histogram(d, nBins);
+  for (unsigned i = 0; i < nBins; i++) {
+    data << static_cast<double>(i) / nBins << ' ' << bins[i] << '\n';
+  }
+  script << "set term pbm small color\n"
+            "set ylabel \"Number of Words\"\n"
+            "set xlabel \"Probability\"\n"
+            "plot "
+         << gnuplotString(gnuplotFileName(base + ".dat"))
+         << " using 1:2 title \"\" with boxes\n";
+  std::cout << "gnuplot " << base << ".gp | pnmtopng >" << base << ".png\n";
+  script.close();
+  data.close();
+  std::cout.flush();
+  return runPlotPipeline(base);
+}
+
+}  // namespace chaffsift

@@ -1,0 +1,64 @@
+#include "dictionary/textIndex.h"
+
+#include <cassert>
+
+namespace chaffsift {
+
+std::uint64_t textIndex::hashOf(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const char c : text) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+  }
+  return hash;
+}
+
+std::size_t textIndex::capacityFor(std::size_t count, unsigned numerator,
+                                   unsigned denominator) {
+  std::size_t capacity = 1024;
+  while (capacity * numerator < (count + 1) * denominator) {
+    capacity *= 2;
+  }
+  return capacity;
+}
+
+textIndex& textIndex::operator=(textIndex&& other) noexcept {
+  if (this != &other) {
+    const bool ownsSlots = !other.owned.empty();
+    owned = std::move(other.owned);
+    slots = ownsSlots ? owned.data() : other.slots;
+    count = other.count;
+    other.clear();
+  }
+  return *this;
+}
+
+void textIndex::reset(std::size_t capacity) {
+  assert((capacity & (capacity - 1)) == 0 && "a power of two");
+  owned.assign(capacity, 0);
+  slots = owned.data();
+  count = capacity;
+}
+
+void textIndex::borrow(const std::uint64_t* borrowed, std::size_t n) {
+  std::vector<std::uint64_t>().swap(owned);
+  slots = borrowed;
+  count = n;
+}
+
+void textIndex::clear() {
+  std::vector<std::uint64_t>().swap(owned);
+  slots = nullptr;
+  count = 0;
+}
+
+void textIndex::place(std::uint64_t hash, std::size_t position) {
+  assert(!owned.empty() && position <= maxPosition);
+  const std::size_t mask = count - 1;
+  std::size_t i = static_cast<std::size_t>(hash) & mask;
+  while (owned[i] != 0) {
+    i = (i + 1) & mask;
+  }
+  owned[i] = ((hash >> 32) << 32) | static_cast<std::uint64_t>(position + 1);
+}
+
+}  // namespace chaffsift

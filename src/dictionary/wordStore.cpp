@@ -1,0 +1,405 @@
+#include "dictionary/wordStore.h"
+
+#include <sys/mman.h>
+
+#include <cassert>
+#include <cstdlib>
+#include <utility>
+
+#include "dictionary/recordLayout.h"
+
+namespace chaffsift {
+
+namespace {
+
+// Asks for large memory pages on a big fresh region; only a hint.
+void preferLargePages(void* start, std::size_t length) {
+  const std::uintptr_t page = 4096;
+  const std::uintptr_t first =
+      (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+  const std::uintptr_t last =
+      (reinterpret_cast<std::uintptr_t>(start) + length) & ~(page - 1);
+  if (last > first) {
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+}
+
+}  // namespace
+
+void wordStore::releaseBlock::operator()(char* bytes) const {
+  std::free(bytes);
+}
+
+wordStore::block wordStore::allocateBlock(std::size_t size) {
+  constexpr std::size_t largePage = std::size_t{1} << 21;
+  if (size < largePage / 32) {
+    return block(
+        static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1))));
+  }
+  const std::size_t rounded = (size + largePage - 1) & ~(largePage - 1);
+  void* bytes = std::aligned_alloc(largePage, rounded);
+  if (bytes == nullptr) {
+    bytes = std::malloc(size);
+  } else {
+    madvise(bytes, rounded, MADV_HUGEPAGE);
+  }
+  return block(static_cast<char*>(bytes));
+}
+
+wordStore& wordStore::operator=(wordStore&& other) noexcept {
+  if (this != &other) {
+    clear();
+    words = std::move(other.words);
+    inOrder = other.inOrder;
+    index = std::move(other.index);
+    imageBlock = std::move(other.imageBlock);
+    imageFile = std::move(other.imageFile);
+    imageBytes = other.imageBytes;
+    imageSize = other.imageSize;
+    imageCount = other.imageCount;
+    imageBlocks = std::move(other.imageBlocks);
+    imageFileIndex = std::move(other.imageFileIndex);
+    other.clear();
+  }
+  return *this;
+}
+
+const dictionaryWord* wordStore::find(std::string_view text) const {
+  if (!imageHeld()) {
+    const std::size_t position = locate(text);
+    return position == npos ? nullptr : &words[position];
+  }
+  const std::lock_guard<std::mutex> hold(cacheLock);
+  const std::size_t offset = imageLocate(text);
+  if (offset == npos) {
+    return nullptr;
+  }
+  const auto [at, isNew] = imageWords.try_emplace(offset);
+  if (isNew) {
+    const char* record = imageBytes + offset;
+    at->second.setFromBinary(record + 1, recordLayout::textLength(record),
+                             recordLayout::numbers(record));
+  }
+  return &at->second;
+}
+
+dictionaryWord* wordStore::findToChange(std::string_view text) {
+  unpack();
+  if (index.empty() && inOrder != words.size()) {
+    buildIndex();
+  }
+  const std::size_t position = locate(text);
+  return position == npos ? nullptr : &words[position];
+}
+
+bool wordStore::followsAll(std::string_view text) {
+  unpack();
+  return inOrder == words.size() && (words.empty() || words.back().text < text);
+}
+
+void wordStore::insert(const dictionaryWord& w) {
+  unpack();
+  changed();
+  const bool ascends =
+      inOrder == words.size() && (words.empty() || words.back().text < w.text);
+  // Without an index only an ascending word can come without breaking the
+  // binary search; any other needs the index.
+  const bool indexed = !index.empty() || !ascends;
+  // While the vector moves to a larger block, old and new block are both
+  // resident; the index makes way and is built again after.
+  if (words.size() == words.capacity()) {
+    index.clear();
+  }
+  words.push_back(w);
+  if (ascends) {
+    inOrder++;
+  }
+  if (!indexed) {
+    return;
+  }
+  // Kept at most half full, so that probes stay short.
+  if (index.empty() || 2 * words.size() + 2 > index.capacity()) {
+    buildIndex();
+  } else {
+    index.place(textIndex::hashOf(w.text), words.size() - 1);
+  }
+}
+
+std::vector<dictionaryWord>& wordStore::settled() {
+  unpack();
+  changed();
+  if (inOrder == words.size()) {
+    return words;
+  }
+  // Positions change; the index goes before the merge needs its memory.
+  index.clear();
+  const auto byText = [](const dictionaryWord& a, const dictionaryWord& b) {
+    return a.text < b.text;
+  };
+  const auto firstNew = words.begin() + static_cast<std::ptrdiff_t>(inOrder);
+  std::sort(firstNew, words.end(), byText);
+  if (inOrder > 0) {
+    // Merged from the back, so only the new words need room elsewhere.
+    storedWords added(std::make_move_iterator(firstNew),
+                      std::make_move_iterator(words.end()));
+    std::size_t old = inOrder;
+    std::size_t fresh = added.size();
+    std::size_t out = words.size();
+    while (fresh > 0) {
+      if (old > 0 && added[fresh - 1].text < words[old - 1].text) {
+        words[--out] = std::move(words[--old]);
+      } else {
+        words[--out] = std::move(added[--fresh]);
+      }
+    }
+  }
+  inOrder = words.size();
+  return words;
+}
+
+std::size_t wordStore::size() const {
+  return imageHeld() ? imageCount : words.size();
+}
+
+void wordStore::clear() {
+  changed();
+  words.clear();
+  inOrder = 0;
+  index.clear();
+  imageBlock.reset();
+  imageFile.reset();
+  imageBytes = nullptr;
+  imageSize = 0;
+  imageCount = 0;
+  imageBlocks.clear();
+}
+
+wordStore::const_iterator wordStore::begin() const {
+  const_iterator it;
+  if (imageHeld()) {
+    const std::lock_guard<std::mutex> hold(cacheLock);
+    if (!walkCopied) {
+      walkCopy.reserve(imageCount);
+      for (std::size_t at = 0;;) {
+        const std::size_t length =
+            recordLayout::sizeAt(imageBytes, imageSize, at);
+        if (length == 0) {
+          break;
+        }
+        walkCopy.emplace_back();
+        walkCopy.back().setFromBinary(imageBytes + at + 1,
+                                      recordLayout::textLength(imageBytes + at),
+                                      recordLayout::numbers(imageBytes + at));
+        at += length;
+      }
+      walkCopied = true;
+    }
+    it.word = walkCopy.data();
+  } else if (inOrder != words.size()) {
+    const std::lock_guard<std::mutex> hold(cacheLock);
+    if (walkOrder.size() != words.size()) {
+      walkOrder.clear();
+      walkOrder.reserve(words.size());
+      for (const dictionaryWord& w : words) {
+        walkOrder.push_back(&w);
+      }
+      std::sort(walkOrder.begin(), walkOrder.end(),
+                [](const dictionaryWord* a, const dictionaryWord* b) {
+                  return a->text < b->text;
+                });
+    }
+    it.order = walkOrder.data();
+  } else {
+    it.word = words.data();
+  }
+  return it;
+}
+
+wordStore::const_iterator wordStore::end() const {
+  const_iterator it = begin();
+  if (it.order != nullptr) {
+    it.order += walkOrder.size();
+  } else if (imageHeld()) {
+    it.word += walkCopy.size();
+  } else {
+    it.word += words.size();
+  }
+  return it;
+}
+
+wordStore::blockFit wordStore::adoptBlock(block& records, std::size_t size) {
+  assert(empty() && "into an empty store");
+  clear();
+  // Offsets are 32-bit; a larger block is left to be merged word by word.
+  if (size >= textIndex::maxPosition) {
+    return OutOfOrder;
+  }
+  const char* bytes = records.get();
+  std::size_t at = 0;
+  std::size_t count = 0;
+  std::string_view previous;
+  while (at < size) {
+    const std::size_t length = recordLayout::sizeAt(bytes, size, at);
+    if (length == 0) {
+      break;
+    }
+    const std::string_view text = recordLayout::text(bytes + at);
+    if (count > 0 && !(previous < text)) {
+      imageBlocks.clear();
+      return OutOfOrder;
+    }
+    if (count % imageStride == 0) {
+      imageBlocks.push_back(static_cast<std::uint32_t>(at));
+    }
+    count++;
+    previous = text;
+    at += length;
+  }
+  const bool whole = at == size;
+  if (count > 0) {
+    imageBlock = std::move(records);
+    imageBytes = imageBlock.get();
+    imageSize = at;
+    imageCount = count;
+  } else {
+    records.reset();
+    imageBlocks.clear();
+  }
+  return whole ? Taken : TakenCutShort;
+}
+
+void wordStore::adoptMapped(std::unique_ptr<mappedFile> file,
+                            std::unique_ptr<dictionaryIndex> fileIndex) {
+  assert(empty() && "into an empty store");
+  clear();
+  const std::size_t start = fileIndex->recordsStart();
+  imageBytes = file->data() + start;
+  imageSize = file->size() - start;
+  imageCount = fileIndex->wordCount();
+  imageFile = std::move(file);
+  imageFileIndex = std::move(fileIndex);
+}
+
+void wordStore::unpack() {
+  if (!imageHeld()) {
+    return;
+  }
+  changed();
+  words.reserve(imageCount);
+  preferLargePages(words.data(), words.capacity() * sizeof(dictionaryWord));
+  for (std::size_t at = 0;;) {
+    const std::size_t length = recordLayout::sizeAt(imageBytes, imageSize, at);
+    if (length == 0) {
+      break;
+    }
+    words.emplace_back();
+    words.back().setFromBinary(imageBytes + at + 1,
+                               recordLayout::textLength(imageBytes + at),
+                               recordLayout::numbers(imageBytes + at));
+    at += length;
+  }
+  inOrder = words.size();
+  imageBlock.reset();
+  imageFile.reset();
+  imageBytes = nullptr;
+  imageSize = 0;
+  imageCount = 0;
+  std::vector<std::uint32_t>().swap(imageBlocks);
+}
+
+void wordStore::changed() {
+  imageFileIndex.reset();
+  imageIndex.clear();
+  imageLookups = 0;
+  imageWords.clear();
+  storedWords().swap(walkCopy);
+  walkCopied = false;
+  std::vector<const dictionaryWord*>().swap(walkOrder);
+}
+
+std::size_t wordStore::locate(std::string_view text) const {
+  if (index.empty()) {
+    assert(inOrder == words.size());
+    const auto at = std::lower_bound(
+        words.begin(), words.end(), text,
+        [](const dictionaryWord& w, std::string_view t) { return w.text < t; });
+    return at != words.end() && at->text == text
+               ? static_cast<std::size_t>(at - words.begin())
+               : npos;
+  }
+  return index.find(textIndex::hashOf(text), [this, text](std::size_t at) {
+    return words[at].text == text;
+  });
+}
+
+void wordStore::buildIndex() {
+  index.reset(textIndex::capacityFor(words.size(), 1, 2));
+  for (std::size_t i = 0; i < words.size(); i++) {
+    index.place(textIndex::hashOf(words[i].text), i);
+  }
+}
+
+std::string_view wordStore::imageText(std::size_t offset) const {
+  return recordLayout::text(imageBytes + offset);
+}
+
+void wordStore::buildImageIndex() const {
+  // Three quarters full at most: the records are kept for lookups alone,
+  // and the index should not cost more memory than the words would.
+  imageIndex.reset(textIndex::capacityFor(imageCount, 3, 4));
+  for (std::size_t at = 0;;) {
+    const std::size_t length = recordLayout::sizeAt(imageBytes, imageSize, at);
+    if (length == 0) {
+      break;
+    }
+    imageIndex.place(textIndex::hashOf(imageText(at)), at);
+    at += length;
+  }
+}
+
+std::size_t wordStore::imageLocate(std::string_view text) const {
+  if (imageFileIndex) {
+    bool damaged = false;
+    const std::size_t at = imageFileIndex->locate(text, *imageFile, damaged);
+    if (!damaged) {
+      return at == npos ? npos : at - imageFileIndex->recordsStart();
+    }
+    // The records are sound (they were checked against the index's record
+    // of them); only the index is not: one of our own serves from now on.
+    imageFileIndex.reset();
+    buildImageIndex();
+  }
+  // Many lookups (a run that tests many messages) pay for an index.
+  if (imageIndex.empty() &&
+      (imageBlocks.empty() || ++imageLookups > imageCount / 8)) {
+    buildImageIndex();
+  }
+  if (!imageIndex.empty()) {
+    return imageIndex.find(
+        textIndex::hashOf(text),
+        [this, text](std::size_t at) { return imageText(at) == text; });
+  }
+  // The last block whose first word is not after text, then along it.
+  const auto after =
+      std::upper_bound(imageBlocks.begin(), imageBlocks.end(), text,
+                       [this](std::string_view t, std::uint32_t offset) {
+                         return t < imageText(offset);
+                       });
+  if (after == imageBlocks.begin()) {
+    return npos;
+  }
+  std::size_t at = *(after - 1);
+  for (std::size_t n = 0; n < imageStride && at < imageSize; n++) {
+    const std::string_view here = imageText(at);
+    if (here == text) {
+      return at;
+    }
+    if (text < here) {
+      return npos;
+    }
+    at += recordLayout::size(here.size());
+  }
+  return npos;
+}
+
+}  // namespace chaffsift

@@ -1,0 +1,256 @@
+#include "dictionary/dictionaryIndex.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "dictionary/dictionary.h"
+#include "support/fileText.h"
+#include "support/scratchFolder.h"
+
+namespace chaffsift {
+namespace {
+
+using plainMap = std::map<std::string, std::uint32_t>;
+
+void writeBytes(const std::filesystem::path& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+class dictionaryIndexTest : public scratchFolder {
+ protected:
+  void SetUp() override {
+    scratchFolder::SetUp();
+    setCounts(0, 0);
+    name = (folder / "D").string();
+  }
+  void TearDown() override {
+    setCounts(0, 0);
+    scratchFolder::TearDown();
+  }
+  static void setCounts(std::uint32_t mail, std::uint32_t junk) {
+    messageCount[dictionaryWord::Mail] = mail;
+    messageCount[dictionaryWord::Junk] = junk;
+  }
+  // A dictionary file of n random words (junk count = a number of each)
+  // and its counts 7 and 9; the words in want.
+  static std::string dictionaryBytes(unsigned seed, int n, plainMap& want) {
+    std::mt19937 random(seed);
+    dictionary d;
+    want.clear();
+    for (int i = 0; i < n; i++) {
+      std::string text;
+      const int length = 1 + static_cast<int>(random() % 6);
+      for (int k = 0; k < length; k++) {
+        text += static_cast<char>('a' + random() % 6);
+      }
+      const auto junk = static_cast<std::uint32_t>(random() % 1000);
+      if (want.emplace(text, junk).second) {
+        d.include(dictionaryWord(text, 1, junk, 0.5));
+      }
+    }
+    setCounts(7, 9);
+    std::ostringstream os;
+    d.exportToBinaryFile(os);
+    setCounts(0, 0);
+    return os.str();
+  }
+  void writeIndex() const {
+    writeBytes(dictionaryIndex::nameFor(name),
+               dictionaryIndex::contentsFor(name));
+  }
+  // Reads the dictionary as a run does: through its index when it has one
+  // that fits, else whole. True when the index served.
+  bool readAsARun(dictionary& d) const {
+    if (d.importIndexedBinaryFile(name)) {
+      return true;
+    }
+    std::ifstream in(name, std::ios::binary);
+    EXPECT_EQ(d.importFromBinaryFile(in), dictionary::ImportComplete);
+    return false;
+  }
+  // Every word of want is found with its counts, and neighbours are not.
+  static void expectAnswers(const dictionary& d, const plainMap& want) {
+    EXPECT_EQ(messageCount[dictionaryWord::Mail], 7u);
+    EXPECT_EQ(messageCount[dictionaryWord::Junk], 9u);
+    EXPECT_EQ(d.size(), want.size());
+    for (const auto& [text, junk] : want) {
+      const dictionaryWord* found = d.find(text);
+      ASSERT_NE(found, nullptr) << text;
+      EXPECT_EQ(found->text, text);
+      EXPECT_EQ(found->occurrences[dictionaryWord::Junk], junk) << text;
+      EXPECT_EQ(d.find(text + "z"), nullptr) << text;
+    }
+    EXPECT_EQ(d.find(""), nullptr);
+    EXPECT_EQ(d.find("zz"), nullptr);
+  }
+  std::string name;
+};
+
+TEST_F(dictionaryIndexTest, lookupsThroughTheIndexAgreeWithAPlainMap) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    plainMap want;
+    writeBytes(name, dictionaryBytes(seed, 300 * static_cast<int>(seed), want));
+    writeIndex();
+    dictionary d;
+    ASSERT_TRUE(readAsARun(d));
+    expectAnswers(d, want);
+    // A walk and a change after lookups see every word of the file.
+    std::string walked;
+    for (const dictionaryWord& w : d) {
+      walked += w.text + ' ';
+    }
+    std::string expected;
+    for (const auto& entry : want) {
+      expected += entry.first + ' ';
+    }
+    EXPECT_EQ(walked, expected);
+    d.add(dictionaryWord(want.begin()->first), dictionaryWord::Junk);
+    EXPECT_EQ(d.find(want.begin()->first)->occurrences[dictionaryWord::Junk],
+              want.begin()->second + 1);
+    EXPECT_EQ(d.size(), want.size());
+    setCounts(0, 0);
+  }
+}
+
+TEST_F(dictionaryIndexTest, anIndexThatDoesNotFitIsIgnoredWithTheRightAnswers) {
+  struct damage {
+    const char* what;
+    // Changes the dictionary and its index files (named by the fixture).
+    std::function<void(const std::string& dict, const std::string& idx)> make;
+    // Whether opening still succeeds (the damage shows only at lookups).
+    bool opens;
+  };
+  const auto flipByte = [](const std::string& file, std::size_t at) {
+    std::string bytes = fileText(file);
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x40);
+    writeBytes(file, bytes);
+  };
+  const damage cases[] = {
+      {"missing", [](auto&, auto& idx) { std::filesystem::remove(idx); },
+       false},
+      {"truncated",
+       [](auto&, auto& idx) {
+         std::filesystem::resize_file(idx, std::filesystem::file_size(idx) - 8);
+       },
+       false},
+      {"empty", [](auto&, auto& idx) { writeBytes(idx, ""); }, false},
+      {"stale: the dictionary rewritten since",
+       [](auto& dict, auto&) {
+         plainMap other;
+         writeBytes(dict, dictionaryBytes(5, 400, other));
+       },
+       false},
+      {"foreign: another dictionary's index",
+       [](auto& dict, auto& idx) {
+         plainMap other;
+         const std::string elsewhere = dict + ".other";
+         writeBytes(elsewhere, dictionaryBytes(5, 400, other));
+         writeBytes(idx, dictionaryIndex::contentsFor(elsewhere));
+       },
+       false},
+      {"dictionary edited in place, size and time kept",
+       [&flipByte](auto& dict, auto&) {
+         struct stat before {};
+         stat(dict.c_str(), &before);
+         // In the probability of the last word: still a sound dictionary.
+         flipByte(dict, std::filesystem::file_size(dict) - 5);
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         utimensat(AT_FDCWD, dict.c_str(), times, 0);
+       },
+       false},
+      {"header byte changed",
+       [&flipByte](auto&, auto& idx) { flipByte(idx, 8 * 8); }, false},
+      {"version changed", [&flipByte](auto&, auto& idx) { flipByte(idx, 8); },
+       false},
+      {"slot byte changed",
+       [&flipByte](auto&, auto& idx) { flipByte(idx, 14 * 8 + 1000 * 8 + 6); },
+       true},
+      {"slots zeroed",
+       [](auto&, auto& idx) {
+         std::string bytes = fileText(idx);
+         std::fill(bytes.begin() + 14 * 8, bytes.end(), '\0');
+         writeBytes(idx, bytes);
+       },
+       true},
+  };
+  for (const damage& c : cases) {
+    SCOPED_TRACE(c.what);
+    plainMap want;
+    writeBytes(name, dictionaryBytes(4, 2000, want));
+    writeIndex();
+    c.make(name, dictionaryIndex::nameFor(name));
+    // The stale and foreign cases rewrote the dictionary: its words now.
+    const std::string now = fileText(name);
+    dictionary plain;
+    {
+      std::istringstream is(now);
+      plain.importFromBinaryFile(is);
+    }
+    plainMap expected;
+    for (const dictionaryWord& w : plain) {
+      expected.emplace(w.text, w.occurrences[dictionaryWord::Junk]);
+    }
+    setCounts(0, 0);
+    dictionary d;
+    EXPECT_EQ(readAsARun(d), c.opens);
+    expectAnswers(d, expected);
+    setCounts(0, 0);
+  }
+}
+
+TEST_F(dictionaryIndexTest, onlyACompleteDictionaryInOrderGetsAnIndex) {
+  plainMap want;
+  const std::string good = dictionaryBytes(6, 50, want);
+  EXPECT_TRUE(dictionaryIndex::contentsFor(name).empty()) << "no file";
+  writeBytes(name, good.substr(0, good.size() - 1));
+  EXPECT_TRUE(dictionaryIndex::contentsFor(name).empty()) << "cut short";
+  writeBytes(name, good.substr(0, 25));
+  EXPECT_TRUE(dictionaryIndex::contentsFor(name).empty()) << "no word";
+  // The first word record moved to the end: out of order.
+  const std::size_t first = 25 + 1 + static_cast<unsigned char>(good[25]) + 16;
+  writeBytes(name, good.substr(0, 25) + good.substr(first) +
+                       good.substr(25, first - 25));
+  EXPECT_TRUE(dictionaryIndex::contentsFor(name).empty()) << "out of order";
+  std::filesystem::create_directory(folder / "folder");
+  EXPECT_TRUE(
+      dictionaryIndex::contentsFor((folder / "folder").string()).empty());
+  writeBytes(name, good);
+  EXPECT_FALSE(dictionaryIndex::contentsFor(name).empty());
+}
+
+TEST(wordStoreWalks, lookupsAndWalksLeaveWhatFindReturnedValid) {
+  // New words out of order: a walk must show them in order without moving
+  // any, so earlier lookups still point at their words.
+  dictionary d;
+  for (const char* text : {"m", "c", "x", "a", "q"}) {
+    d.add(dictionaryWord(text), dictionaryWord::Mail);
+  }
+  const dictionaryWord* c = d.find("c");
+  const dictionaryWord* x = d.find("x");
+  std::string walked;
+  for (const dictionaryWord& w : d) {
+    walked += w.text;
+  }
+  EXPECT_EQ(walked, "acmqx");
+  EXPECT_EQ(d.find("c"), c);
+  EXPECT_EQ(d.find("x"), x);
+  EXPECT_EQ(c->text, "c");
+  EXPECT_EQ(x->text, "x");
+  const dictionary& view = d;
+  EXPECT_EQ(std::distance(view.begin(), view.end()), 5);
+}
+
+}  // namespace
+}  // namespace chaffsift
