@@ -37,7 +37,7 @@ void dictionary::add(const dictionaryWord& w,
 bool dictionary::subtract(const dictionaryWord& w,
                           dictionaryWord::mailCategory cat) {
   assert(validCategory(cat) && "cat==Mail||cat==Junk");
-  dictionaryWord* stored = findStored(w.text);
+  dictionaryWord* stored = store.findToChange(w.text);
   if (stored == nullptr || stored->occurrences[cat] == 0) {
     return false;
   }
@@ -51,15 +51,11 @@ void dictionary::eraseUncounted(std::vector<std::string> texts) {
     return;
   }
   std::sort(texts.begin(), texts.end());
-  settle();
-  std::erase_if(words, [&texts](const dictionaryWord& w) {
+  store.eraseIf([&texts](const dictionaryWord& w) {
     return w.occurrences[dictionaryWord::Mail] == 0 &&
            w.occurrences[dictionaryWord::Junk] == 0 &&
            std::binary_search(texts.begin(), texts.end(), w.text);
   });
-  inOrder = words.size();
-  // Positions have changed: lookups go back to searching the sorted run.
-  std::vector<std::uint64_t>().swap(slots);
 }
 
 void dictionary::include(const dictionaryWord& w) {
