@@ -14,6 +14,7 @@
 #
 # Usage: bench/scale.sh [corpus.tar.gz]
 #   Environment: ROUNDS (5), SIZES ("100000 1000000 4000000"), BEFORE,
+#   CHAFFSIFT (a program already built, instead of building build-peers),
 #   WORK (a scratch folder that is kept; by default a fresh one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,10 +33,14 @@ if [ ${#need[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
 fi
-cmake -S . -B build-peers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCHAFFSIFT_TESTS=OFF >/dev/null
-cmake --build build-peers -j2 --target chaffsift >/dev/null
-cs=$repo/build-peers/chaffsift
+if [ -n "${CHAFFSIFT:-}" ]; then
+  cs=$(realpath "$CHAFFSIFT")
+else
+  cmake -S . -B build-peers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCHAFFSIFT_TESTS=OFF >/dev/null
+  cmake --build build-peers -j2 --target chaffsift >/dev/null
+  cs=$repo/build-peers/chaffsift
+fi
 [ -z "$before" ] || before=$(realpath "$before")
 
 if [ -n "${WORK:-}" ]; then
