@@ -8,8 +8,9 @@
 # classification must see a complete dictionary (exit 0, 3 or 4, nothing on
 # standard error), and the final dictionary must hold exactly the counts of
 # the trainings done. Then writes that hit a file-size limit must exit 1
-# with a message and leave the old file as it was. Last, a dictionary and
-# its index file replaced while readers classify.
+# with a message and leave the old file as it was. Then a dictionary and
+# its index file replaced while readers classify. Last, concurrent
+# trainings of one dictionary without an outside lock must all count.
 # Usage: tests/concurrency.sh PROGRAM
 set -euo pipefail
 
@@ -204,7 +205,61 @@ mixed=$(grep -v -x -F -e "$wantA" -e "$wantB" answers.txt || true)
 swapReads=$(wc -l <answers.txt)
 ! compgen -G '*.tmp*' >/dev/null || fail "temporary files left:" *.tmp*
 
+# Writers without an outside lock: runs that read a dictionary and write it
+# back lock a file beside it, so that every one of many trainings at the
+# same moment counts. Runs that only read, or write another file, take no
+# lock; runs wrapped in flock(1) on a lock file of their own (here the
+# NAME.lock the README once suggested) still finish.
+counts() {
+  "$program" --read "$1" --csvwrite /dev/stdout | grep '" COUNTS "$'
+}
+writers=16
+"$program" --mail message.eml --write race.bin
+pids=()
+for ((i = 0; i < writers; i++)); do
+  if ((i % 4 == 3)); then
+    flock race.bin.lock "$program" --read race.bin --junk message.eml \
+      --write race.bin 2>>race.err &
+  else
+    "$program" --read race.bin --junk message.eml --write race.bin \
+      2>>race.err &
+  fi
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || fail "a concurrent writer failed: $(cat race.err)"
+done
+[ ! -s race.err ] || fail "concurrent writers: $(cat race.err)"
+got=$(counts race.bin)
+[ "$got" = "-1,1,$writers,\" COUNTS \"" ] ||
+  fail "after $writers concurrent trainings the counts are $got"
+[ -e race.bin.chaffsift-lock ] || fail "no lock file beside race.bin"
+
+# Two dictionaries rewritten by runs that name them in opposite orders: the
+# locks are taken in one order, so no pair of runs can wait for each other.
+cp race.bin one.bin
+cp race.bin two.bin
+pids=()
+for ((i = 0; i < 8; i++)); do
+  timeout 120 "$program" --read one.bin --read two.bin --write one.bin \
+    --write two.bin &
+  pids+=($!)
+  timeout 120 "$program" --read two.bin --read one.bin --write two.bin \
+    --write one.bin &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || fail "runs rewriting two dictionaries failed or hung"
+done
+
+cp race.bin solo.bin
+"$program" --read solo.bin --list >/dev/null
+"$program" --read solo.bin --write other.bin
+! compgen -G 'solo.bin.*lock' >/dev/null ||
+  fail "a run that does not rewrite solo.bin locked it"
+
 echo "concurrency: $rounds rewrites, $classifications classifications" \
   "($across across a rewrite), all complete; full-disk writes refused" \
   "cleanly; $swapReads classifications while a dictionary and its index" \
-  "were swapped, each the answer of one dictionary"
+  "were swapped, each the answer of one dictionary; $writers concurrent" \
+  "trainings all counted"

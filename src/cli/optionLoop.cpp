@@ -1,6 +1,7 @@
 #include "cli/optionLoop.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,10 +13,12 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "classifier/classifyMessage.h"
 #include "classifier/classifyMessages.h"
 #include "cli/addFolder.h"
+#include "cli/rewriteLock.h"
 #include "cli/safeOutputFile.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionaryIndex.h"
@@ -237,6 +240,56 @@ void writeCSV(const char* name) {
   }
 }
 
+const char shortOptions[] = "j:m:r:t:uv";
+
+bool sameFile(const char* a, const char* b) {
+  struct stat infoA, infoB;
+  return stat(a, &infoA) == 0 && stat(b, &infoB) == 0 &&
+         infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
+// The dictionary files the run reads and later writes: a quiet pass of the
+// same option parser over the command line, which stops where the run
+// itself would stop (--classify, --help, --version, --copyright, an option
+// error). Nothing is performed.
+std::vector<std::string> filesReadThenWritten(int argc, char** argv) {
+  std::vector<std::string> read, rewritten;
+  const int reportErrors = opterr;
+  opterr = 0;
+  optind = 0;
+  bool running = true;
+  int opt;
+  while (running && (opt = getopt_long(argc, argv, shortOptions, long_options,
+                                       nullptr)) != -1) {
+    switch (opt) {
+      case 'r':
+      case OptCsvread:
+        read.push_back(optarg);
+        break;
+      case OptWrite:
+      case OptCsvwrite:
+        for (const std::string& name : read) {
+          if (sameFile(name.c_str(), optarg)) {
+            rewritten.push_back(optarg);
+            break;
+          }
+        }
+        break;
+      case OptClassify:
+      case OptCopyright:
+      case OptVersion:
+      case 'u':
+      case '?':
+        running = false;
+        break;
+      default:
+        break;
+    }
+  }
+  opterr = reportErrors;
+  return rewritten;
+}
+
 // A threshold setting message: five significant digits, which the error
 // stream keeps for later messages.
 void thresholdMessage(const char* what, double p) {
@@ -396,9 +449,12 @@ void usage(std::ostream& os) {
 
 int runOptions(int argc, char** argv) {
   startUp();
+  // Before the first read: a run that reads a dictionary and writes it back
+  // must not interleave with another one that does the same.
+  lockForRewrite(filesReadThenWritten(argc, argv));
   optind = 0;  // a fresh scan, also when a test runs the loop again
   int opt;
-  while ((opt = getopt_long(argc, argv, "j:m:r:t:uv", long_options, nullptr)) !=
+  while ((opt = getopt_long(argc, argv, shortOptions, long_options, nullptr)) !=
          -1) {
     switch (opt) {
       case OptAnnotate:

@@ -140,16 +140,21 @@ safeOutputFile::~safeOutputFile() {
 }
 
 bool safeOutputFile::open(std::ios::openmode /*mode*/) {
-  resolved = followLinks(target);
   struct stat info;
-  if (stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    fd = ::open(resolved.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const bool exists = stat(target.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
+    fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
       return false;
     }
     buffer.attach(fd);
     return true;
   }
+  // The kernel resolves an existing file's links (also those under /proc
+  // that name no path); a link to a file not yet there is followed here.
+  char* real = exists ? realpath(target.c_str(), nullptr) : nullptr;
+  resolved = real != nullptr ? real : followLinks(target);
+  free(real);
   std::string name = resolved + ".tmpXXXXXX";
   const sigset_t mask = blockCleanedSignals();
   fd = mkostemp(name.data(), O_CLOEXEC);

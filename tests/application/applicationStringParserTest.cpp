@@ -11,6 +11,7 @@
 #include "decoders/MIMEdecoder.h"
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
+#include "support/diagnostics.h"
 
 namespace chaffsift {
 namespace {
@@ -40,13 +41,21 @@ class stringMIMEdecoder : public MIMEdecoder {
   std::size_t pos = 0;
 };
 
-TEST(applicationStringParser, get8TakesTheReadersBytesThenSignalsTheEnd) {
+// A parser on the decoder of an idle reader, which hands out the bytes.
+struct parserOnBytes {
+  explicit parserOnBytes(std::string bytes) : decoder(std::move(bytes)) {
+    folder.mdp = &decoder;
+    parser.setMailFolder(&folder);
+  }
   std::istringstream empty;
-  mailFolder folder(&empty, dictionaryWord::Mail);
-  stringMIMEdecoder decoder("\x01\x80\xFF");
-  folder.mdp = &decoder;
-  bareParser p;
-  p.setMailFolder(&folder);
+  mailFolder folder{&empty, dictionaryWord::Mail};
+  stringMIMEdecoder decoder;
+  bareParser parser;
+};
+
+TEST(applicationStringParser, get8TakesTheReadersBytesThenSignalsTheEnd) {
+  parserOnBytes on("\x01\x80\xFF");
+  bareParser& p = on.parser;
   EXPECT_EQ(p.get8(), 0x01);
   EXPECT_EQ(p.get8(), 0x80);
   EXPECT_EQ(p.get8(), 0xFF);
@@ -63,32 +72,24 @@ TEST(applicationStringParser, theEndIsTakenFromTheReaderOnce) {
   // Each end signal makes the reader write its end-of-stream diagnostic.
   settingGuard<std::bitset<256>> annotate(annotations, {});
   annotations.set('d');
-  parserDiagnostics = {};
-  std::istringstream empty;
-  mailFolder folder(&empty, dictionaryWord::Mail);
-  stringMIMEdecoder decoder("ab");
-  folder.mdp = &decoder;
-  bareParser p;
-  p.setMailFolder(&folder);
+  drainDiagnostics();
+  parserOnBytes on("ab");
+  bareParser& p = on.parser;
   unsigned char buffer[4] = {0, 0, 0, 0};
   p.get8n(buffer, 4);
   for (int i = 0; i < 5; i++) {
     p.get8();
   }
-  EXPECT_EQ(decoder.calls, 3u);
+  EXPECT_EQ(on.decoder.calls, 3u);
   ASSERT_EQ(parserDiagnostics.size(), 1u);
   EXPECT_EQ(parserDiagnostics.front(),
             "End of byte stream.  Deactivating byte stream parser.");
-  parserDiagnostics = {};
+  drainDiagnostics();
 }
 
 TEST(applicationStringParser, get8nStopsAtTheEndAndLeavesTheRestAlone) {
-  std::istringstream empty;
-  mailFolder folder(&empty, dictionaryWord::Mail);
-  stringMIMEdecoder decoder("abc");
-  folder.mdp = &decoder;
-  bareParser p;
-  p.setMailFolder(&folder);
+  parserOnBytes on("abc");
+  bareParser& p = on.parser;
   unsigned char buffer[10];
   for (unsigned char& b : buffer) {
     b = 0x11;

@@ -67,10 +67,11 @@ TEST_F(plotPipelineTest, plotWritesDataScriptAndAValidPng) {
     GTEST_SKIP() << "gnuplot and pnmtopng are needed (scripts/test installs "
                     "them)";
   }
-  ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(smallDictionary().plotProbabilityHistogram("hist", 20));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "gnuplot hist.gp | pnmtopng >hist.png\n");
+  {
+    const cerrCapture out(std::cout);
+    EXPECT_TRUE(smallDictionary().plotProbabilityHistogram("hist", 20));
+    EXPECT_EQ(out.text(), "gnuplot hist.gp | pnmtopng >hist.png\n");
+  }
   EXPECT_EQ(fileText("hist.gp"),
             "set term pbm small color\n"
             "set ylabel \"Number of Words\"\n"

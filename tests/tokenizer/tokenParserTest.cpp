@@ -14,16 +14,22 @@
 namespace chaffsift {
 namespace {
 
-// The tokens of a folder, joined by blanks, with the default classes and
-// limits (text 1 to 64 bytes, byte streams 5 to 64).
-std::string tokensOf(const std::string& folderText) {
+// The default classes and limits: text 1 to 64 bytes, byte streams 5 to 64.
+struct defaultDefinitions {
+  defaultDefinitions() {
+    text.setISO_8859defaults(1, 64);
+    stream.setUS_ASCIIdefaults(5, 64);
+  }
   tokenDefinition text;
   tokenDefinition stream;
-  text.setISO_8859defaults(1, 64);
-  stream.setUS_ASCIIdefaults(5, 64);
+};
+
+// The tokens of a folder, joined by blanks, with the default definitions.
+std::string tokensOf(const std::string& folderText) {
+  defaultDefinitions d;
   std::istringstream in(folderText);
   mailFolder folder(&in, dictionaryWord::Mail);
-  tokenParser parser(&folder, &text, &stream);
+  tokenParser parser(&folder, &d.text, &d.stream);
   std::string out;
   dictionaryWord w;
   while (parser.nextToken(w)) {
@@ -130,10 +136,7 @@ TEST(tokenParser, byteStreamScanThenLinesAgain) {
   settingGuard<std::bitset<256>> letters(annotations, std::bitset<256>());
   annotations.set('d');
   drainDiagnostics();
-  tokenDefinition text;
-  tokenDefinition stream;
-  text.setISO_8859defaults(1, 64);
-  stream.setUS_ASCIIdefaults(5, 64);
+  defaultDefinitions d;
   std::istringstream in(
       "abcd ABCDEFG 123456 ab_cd___ 12345 \xE9t\xE9s abcde ab\n--b\nafter "
       "it\n");
@@ -143,7 +146,7 @@ TEST(tokenParser, byteStreamScanThenLinesAgain) {
   folder.partBoundary = "b";
   folder.mdp = &part;
   folder.byteStreamMode = true;
-  tokenParser parser(&folder, &text, &stream);
+  tokenParser parser(&folder, &d.text, &d.stream);
   std::string got;
   dictionaryWord w;
   while (parser.nextToken(w)) {
@@ -173,14 +176,11 @@ TEST(tokenParser, lengthLimitsComeFromSettings) {
 TEST(tokenParser, messageQueueKeepsCurrentMessageAndTrace) {
   settingGuard<std::string> pdiag(pDiagFilename, "diagnostics");
   settingGuard<bool> trace(pTokenTrace, true);
-  tokenDefinition text;
-  tokenDefinition stream;
-  text.setISO_8859defaults(1, 64);
-  stream.setUS_ASCIIdefaults(5, 64);
+  defaultDefinitions d;
   std::istringstream in("From a\nSubject: Hi\n\nold\nFrom b\n\nNew Word\n");
   mailFolder folder(&in, dictionaryWord::Mail);
   {
-    tokenParser parser(&folder, &text, &stream);
+    tokenParser parser(&folder, &d.text, &d.stream);
     EXPECT_EQ(folder.messageQueue, &parser.messageQueue);
     dictionaryWord w;
     while (parser.nextToken(w)) {
@@ -198,13 +198,10 @@ TEST(tokenParser, messageQueueKeepsCurrentMessageAndTrace) {
 
 TEST(tokenParser, noQueueWithoutDiagnosticsFile) {
   settingGuard<bool> trace(pTokenTrace, true);
-  tokenDefinition text;
-  tokenDefinition stream;
-  text.setISO_8859defaults(1, 64);
-  stream.setUS_ASCIIdefaults(5, 64);
+  defaultDefinitions d;
   std::istringstream in("From a\n\nword\n");
   mailFolder folder(&in, dictionaryWord::Mail);
-  tokenParser parser(&folder, &text, &stream);
+  tokenParser parser(&folder, &d.text, &d.stream);
   dictionaryWord w;
   while (parser.nextToken(w)) {
   }

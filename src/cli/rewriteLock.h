@@ -1,0 +1,28 @@
+// The lock a run holds on each dictionary file it reads and later writes,
+// so that two runs training the same dictionary at once cannot both start
+// from the old file and lose one training: an exclusive flock(2) on the
+// file NAME.chaffsift-lock beside it, held from before the read until the
+// run ends. The lock file is created when missing and never removed, since
+// removing it would let a third run lock a new file beside a held one.
+#ifndef CHAFFSIFT_CLI_REWRITELOCK_H
+#define CHAFFSIFT_CLI_REWRITELOCK_H
+
+#include <string>
+#include <vector>
+
+namespace chaffsift {
+
+// Locks every file that files names, after releasing the locks an earlier
+// call took. A file is known by its real path (links followed), and the
+// locks are taken in the byte order of those paths, so two runs that
+// rewrite the same files given in different orders cannot deadlock. A file
+// that does not exist, or whose lock file can be neither created nor
+// opened, is not locked; its read or write then fails on its own.
+void lockForRewrite(const std::vector<std::string>& files);
+
+// The lock file of the dictionary with this real path.
+std::string lockFileName(const std::string& realPath);
+
+}  // namespace chaffsift
+
+#endif
