@@ -29,11 +29,13 @@ int Shift_JIS_MBCSdecoder::getNextDecodedChar() {
       return '\\';
     case 0xFD:
       return 0xA9;  // copyright sign in ISO 8859-1
+    // Filled by count and byte: assigning a literal here makes GCC 12 at
+    // -O3 report a false -Wrestrict overlap inside std::string.
     case 0xFE:
-      pending = "M";
+      pending.assign(1, 'M');
       return 'T';
     case 0xFF:
-      pending = "..";
+      pending.assign(2, '.');
       return '.';
     default:
       return b1;

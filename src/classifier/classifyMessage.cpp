@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "classifier/learnedModel.h"
 #include "dictionary/textIndex.h"
 #include "mail/mailFolder.h"
 #include "settings/settings.h"
@@ -109,6 +110,22 @@ double classifyMessage::classifyThis() {
     folder.tlist = &messageTranscript;
   }
   const std::vector<std::string> distinct = distinctTokens(parser);
+  if (model != nullptr) {
+    const double z = model->score(learnedModel::hashesOf(distinct));
+    const double result = learnedModel::sigmoid(z);
+    if (verbose) {
+      std::cerr << "Learned score " << std::setprecision(5) << z << " from "
+                << distinct.size() << " distinct tokens\n";
+    }
+    const ranking none;
+    if (parser.saveDiagnostics) {
+      writeDiagnosticsFile(result, none);
+    }
+    if (!transcriptFilename.empty()) {
+      completeTranscript(result, none);
+    }
+    return result;
+  }
 
   struct rated {
     double significance;

@@ -14,6 +14,7 @@
 
 namespace chaffsift {
 
+class learnedModel;
 class mailFolder;
 
 enum class verdict { Junk, Mail, Indeterminate };
@@ -31,6 +32,11 @@ class classifyMessage {
   // The folder and the dictionary are not owned and must outlive this.
   classifyMessage(mailFolder& folder, const dictionary& words,
                   unsigned significantWordCount, double novelProbability);
+
+  // Rates with the learned model instead of the dictionary; the model is
+  // not owned, must outlive this and be settled. The reports then name no
+  // significant words.
+  void useModel(const learnedModel* learned) { model = learned; }
 
   // Reads the input to its end and returns its junk probability, 0.5 when
   // no token decides. Writes the reports the settings ask for.
@@ -56,6 +62,7 @@ class classifyMessage {
   unsigned significantWordCount;
   const dictionary& words;
   double novelProbability;
+  const learnedModel* model = nullptr;
 };
 
 }  // namespace chaffsift

@@ -10,7 +10,7 @@
 
 namespace chaffsift {
 
-double classifyMessages(const char* fileName) {
+double classifyMessages(const char* fileName, const learnedModel* model) {
   mailFolder folder(fileName, dictionaryWord::Mail);
   double p;
   {
@@ -18,6 +18,7 @@ double classifyMessages(const char* fileName) {
     classifyMessage classifier(folder, dict,
                                static_cast<unsigned>(significantWords),
                                novelWordProbability);
+    classifier.useModel(model);
     p = classifier.classifyThis();
   }
   if (verbose) {

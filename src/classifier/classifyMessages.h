@@ -5,8 +5,12 @@
 
 namespace chaffsift {
 
+class learnedModel;
+
 // "-" reads standard input. A file that cannot be opened ends the run.
-double classifyMessages(const char* fileName);
+// With a model (settled, not owned) the learned method rates the message.
+double classifyMessages(const char* fileName,
+                        const learnedModel* model = nullptr);
 
 }  // namespace chaffsift
 

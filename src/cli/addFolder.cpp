@@ -1,7 +1,13 @@
 #include "cli/addFolder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
+#include <utility>
+#include <vector>
 
+#include "classifier/folderMessages.h"
+#include "classifier/learnedModel.h"
 #include "cli/progressLine.h"
 #include "dictionary/dictionary.h"
 #include "mail/mailFolder.h"
@@ -25,7 +31,7 @@ long long bytesRead(const mailFolder& folder) {
 }  // namespace
 
 void addFolder(const std::string& fileName,
-               dictionaryWord::mailCategory category) {
+               dictionaryWord::mailCategory category, learnedModel* model) {
   if (verbose) {
     std::cerr << "Adding folder " << fileName << " as "
               << dictionaryWord::categoryName(category) << ":\n";
@@ -36,9 +42,32 @@ void addFolder(const std::string& fileName,
   // goes when the parser goes.
   dictionaryWord word;
   unsigned long tokens = 0;
+  // The message being read, for the model: its identity so far and the
+  // hashes of its tokens.
+  std::vector<std::uint32_t> hashes;
+  std::uint64_t identity = folderMessages::identityStart;
+  unsigned messageNumber = 0;
+  const auto keepMessage = [&]() {
+    if (model != nullptr && !hashes.empty()) {
+      std::sort(hashes.begin(), hashes.end());
+      hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+      model->train(identity, category == dictionaryWord::Junk,
+                   std::move(hashes));
+    }
+    hashes.clear();
+    identity = folderMessages::identityStart;
+  };
   progressLine progress(fileName);
   unsigned messagesShown = 0;
   while (parser.nextToken(word)) {
+    if (model != nullptr) {
+      if (folder.nMessages != messageNumber) {
+        keepMessage();
+        messageNumber = folder.nMessages;
+      }
+      hashes.push_back(learnedModel::tokenHash(word.text));
+      identity = folderMessages::identityStep(identity, word.text);
+    }
     dict.add(word, category);
     tokens++;
     if (folder.nMessages != messagesShown && progress.due()) {
@@ -46,6 +75,7 @@ void addFolder(const std::string& fileName,
       progress.update(messagesShown, bytesRead(folder));
     }
   }
+  keepMessage();
   progress.finish();
   messageCount[category] =
       saturatingAdd(messageCount[category], folder.nMessages);

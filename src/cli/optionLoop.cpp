@@ -12,16 +12,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "classifier/accuracyReport.h"
 #include "classifier/classifyMessage.h"
 #include "classifier/classifyMessages.h"
+#include "classifier/learnedModel.h"
 #include "cli/addFolder.h"
+#include "cli/evaluation.h"
 #include "cli/rewriteLock.h"
 #include "cli/safeOutputFile.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionaryIndex.h"
+#include "dictionary/mappedFile.h"
 #include "settings/fatalError.h"
 #include "settings/settings.h"
 #include "tokenizer/tokenDefinition.h"
@@ -40,6 +46,14 @@ enum optionCode : int {
   OptCopyright,
   OptCsvread,
   OptCsvwrite,
+  OptCurve,
+  OptEngine,
+  OptEvaluate,
+  OptExamjunk,
+  OptExammail,
+  OptExport,
+  OptFolds,
+  OptImport,
   OptList,
   OptNewword,
   OptPdiag,
@@ -64,7 +78,15 @@ const option long_options[] = {
     {"copyright", no_argument, nullptr, OptCopyright},
     {"csvread", required_argument, nullptr, OptCsvread},
     {"csvwrite", required_argument, nullptr, OptCsvwrite},
+    {"curve", required_argument, nullptr, OptCurve},
+    {"engine", required_argument, nullptr, OptEngine},
+    {"evaluate", no_argument, nullptr, OptEvaluate},
+    {"examjunk", required_argument, nullptr, OptExamjunk},
+    {"exammail", required_argument, nullptr, OptExammail},
+    {"export", required_argument, nullptr, OptExport},
+    {"folds", required_argument, nullptr, OptFolds},
     {"help", no_argument, nullptr, 'u'},
+    {"import", required_argument, nullptr, OptImport},
     {"junk", required_argument, nullptr, 'j'},
     {"list", no_argument, nullptr, OptList},
     {"mail", required_argument, nullptr, 'm'},
@@ -97,7 +119,15 @@ const char* const usageLines[][2] = {
     {"--copyright", "Print copyright information"},
     {"--csvread fname", "Import dictionary from fname in CSV format"},
     {"--csvwrite fname", "Export dictionary to fname in CSV format"},
+    {"--curve fname", "Plot ROC curve of the scores gathered for --evaluate"},
+    {"--engine method", "Score with method: default or learned"},
+    {"--evaluate", "Print accuracy report of the scores gathered so far"},
+    {"--examjunk folder", "Score each message in folder, known to be junk"},
+    {"--exammail folder", "Score each message in folder, known to be mail"},
+    {"--export fname", "Export learned model to fname"},
+    {"--folds n", "Score folders trained so far by n-fold cross-validation"},
     {"--help, -u", "Print this message"},
+    {"--import fname", "Import learned model from fname and score with it"},
     {"--junk, -j folder", "Add folder contents to junk mail dictionary"},
     {"--list", "Print dictionary on standard output"},
     {"--mail, -m folder", "Add folder contents to legitimate mail dictionary"},
@@ -134,9 +164,79 @@ void copyright() {
                "their own risk.\n";
 }
 
-void train(const char* folder, dictionaryWord::mailCategory category) {
-  addFolder(folder, category);
+void train(const char* folder, dictionaryWord::mailCategory category,
+           learnedModel* model) {
+  addFolder(folder, category, model);
   updateProbability();
+}
+
+// The learned model of the run and the file bytes it may be using.
+struct learnedState {
+  bool inUse = false;  // --engine learned or --import: the model scores
+  learnedModel model;
+  std::unique_ptr<mappedFile> bytes;  // what the model reads, or null
+  std::string fileName;               // the file imported last
+};
+
+// The kept messages of an imported model, which training, undoing and
+// exporting change or copy; their damage ends the run before any change.
+learnedModel& changeableModel(learnedState& learned) {
+  if (!learned.model.loadExamples()) {
+    fatalFileError("Damaged learned model file", learned.fileName);
+  }
+  return learned.model;
+}
+
+void importModel(const char* name, learnedState& learned) {
+  auto file = std::make_unique<mappedFile>();
+  if (!file->open(name)) {
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(name, ignored) &&
+        std::filesystem::file_size(name, ignored) == 0) {
+      fatalFileError("Not a learned model file", name);
+    }
+    fatalFileError("Cannot open learned model file", name);
+  }
+  switch (learned.model.attach(file->data(), file->size())) {
+    case learnedModel::NotAModel:
+      fatalFileError("Not a learned model file", name);
+    case learnedModel::UnsupportedVersion:
+      fatalFileError("Unsupported version of learned model file", name);
+    case learnedModel::Damaged:
+      fatalFileError("Damaged learned model file", name);
+    case learnedModel::Attached:
+      break;
+  }
+  // The model now reads these bytes; the ones it read before may go.
+  learned.bytes = std::move(file);
+  learned.fileName = name;
+  learned.inUse = true;
+  if (verbose) {
+    std::cerr << "Learned model holds " << learned.model.exampleCount()
+              << " messages, " << learned.model.weightCount()
+              << " token weights.\n";
+  }
+}
+
+void exportModel(const char* name, learnedModel& model) {
+  safeOutputFile out(name);
+  if (!out.open(std::ios::binary)) {
+    fatalFileError("Cannot create learned model file", name);
+  }
+  model.write(out.stream());
+  if (!out.commit()) {
+    fatalFileError("Cannot write learned model file", name);
+  }
+}
+
+// The model that rates messages now, settled, or null for the dictionary.
+const learnedModel* scoringModel(learnedState& learned) {
+  if (!learned.inUse) {
+    updateProbability();
+    return nullptr;
+  }
+  learned.model.settle();
+  return &learned.model;
 }
 
 // Opens a file for reading; a folder counts as not opened, since reading it
@@ -347,9 +447,9 @@ bool isDecimalNumber(const char* text, bool integer) {
   return *p == '\0';
 }
 
-// An option error: the message naming the option and its argument, the
-// usage text, status 2. A delivery rule then keeps the message instead of
-// running with a setting nobody asked for.
+// An option error: the message naming the option and its argument (a
+// number, or a word from a set), the usage text, status 2. A delivery rule
+// then keeps the message instead of running with a setting nobody asked for.
 [[noreturn]] void badNumber(const char* program, const char* optionName,
                             const char* argument, const char* kind) {
   std::cerr << program << ": option '--" << optionName << "' needs " << kind
@@ -452,6 +552,26 @@ int runOptions(int argc, char** argv) {
   // Before the first read: a run that reads a dictionary and writes it back
   // must not interleave with another one that does the same.
   lockForRewrite(filesReadThenWritten(argc, argv));
+  learnedState learned;
+  accuracyReport report;
+  // Scores gathered after a report or a curve start a new set.
+  bool reported = false;
+  const auto gather = [&]() -> accuracyReport& {
+    if (reported) {
+      report.clear();
+      reported = false;
+    }
+    return report;
+  };
+  std::vector<trainedFolder> trained;
+  const auto trainFolder = [&](const char* folder,
+                               dictionaryWord::mailCategory category) {
+    train(folder, category,
+          learned.inUse ? &changeableModel(learned) : nullptr);
+    if (std::string(folder) != "-") {
+      trained.push_back({folder, category});
+    }
+  };
   optind = 0;  // a fresh scan, also when a test runs the loop again
   int opt;
   while ((opt = getopt_long(argc, argv, shortOptions, long_options, nullptr)) !=
@@ -477,8 +597,10 @@ int runOptions(int argc, char** argv) {
         }
         break;
       case OptClassify:
-        return reportVerdict(decideVerdict(classifyMessages(optarg),
-                                           junkThreshold, mailThreshold));
+        return reportVerdict(decideVerdict(
+            classifyMessages(optarg,
+                             learned.inUse ? scoringModel(learned) : nullptr),
+            junkThreshold, mailThreshold));
       case OptClearjunk:
         dict.resetCat(dictionaryWord::Junk);
         messageCount[dictionaryWord::Junk] = 0;
@@ -496,6 +618,49 @@ int runOptions(int argc, char** argv) {
       case OptCsvwrite:
         writeCSV(optarg);
         break;
+      case OptCurve:
+        reported = true;
+        if (!report.plotRocCurve(optarg)) {
+          return 1;  // reported by the plot
+        }
+        break;
+      case OptEngine:
+        if (std::string(optarg) == "learned") {
+          learned.inUse = true;
+        } else if (std::string(optarg) == "default") {
+          learned.inUse = false;
+        } else {
+          badNumber(argv[0], "engine", optarg, "default or learned");
+        }
+        break;
+      case OptEvaluate:
+        report.print(std::cout, learned.inUse ? "learned" : "default",
+                     junkThreshold, mailThreshold);
+        reported = true;
+        break;
+      case OptExamjunk:
+        examineFolder(optarg, dictionaryWord::Junk, scoringModel(learned),
+                      gather());
+        break;
+      case OptExammail:
+        examineFolder(optarg, dictionaryWord::Mail, scoringModel(learned),
+                      gather());
+        break;
+      case OptExport:
+        exportModel(optarg, changeableModel(learned));
+        break;
+      case OptFolds: {
+        const int k = countArgument(argv[0], "folds", optarg);
+        if (k < 2 || k > 100) {
+          badNumber(argv[0], "folds", optarg, "a whole number from 2 to 100");
+        }
+        crossValidate(trained, static_cast<unsigned>(k), learned.inUse,
+                      gather());
+        break;
+      }
+      case OptImport:
+        importModel(optarg, learned);
+        break;
       case 'u':
         usage(std::cout);
         return 0;
@@ -506,10 +671,10 @@ int runOptions(int argc, char** argv) {
         usage(std::cerr);
         return 2;
       case 'j':
-        train(optarg, dictionaryWord::Junk);
+        trainFolder(optarg, dictionaryWord::Junk);
         break;
       case 'm':
-        train(optarg, dictionaryWord::Mail);
+        trainFolder(optarg, dictionaryWord::Mail);
         break;
       case OptList:
         printDictionary(std::cout);
@@ -551,7 +716,8 @@ int runOptions(int argc, char** argv) {
         dict.printStatistics(std::cout);
         break;
       case 't': {
-        const double p = classifyMessages(optarg);
+        const double p = classifyMessages(
+            optarg, learned.inUse ? scoringModel(learned) : nullptr);
         if (transcriptFilename != "-") {
           std::cout << "Junk probability " << p << '\n';
         }

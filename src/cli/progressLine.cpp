@@ -21,7 +21,11 @@ progressLine::progressLine(std::string folderName, std::ostream& stream,
       os(stream),
       active(enabled),
       started(clock::now()),
-      lastShown(started) {}
+      lastShown(started) {
+  if (active) {
+    target = os.rdbuf(&eraser);
+  }
+}
 
 progressLine::progressLine(std::string folderName)
     : progressLine(std::move(folderName), std::cerr,
@@ -42,24 +46,50 @@ void progressLine::update(unsigned messages, long long bytes) {
   const clock::time_point now = clock::now();
   lastShown = now;
   const std::chrono::duration<double> elapsed = now - started;
-  const std::string text = format(folder, messages, bytes, elapsed.count());
-  os << '\r' << text;
+  std::string text = '\r' + format(folder, messages, bytes, elapsed.count());
+  const std::size_t length = text.size() - 1;
   // A shorter line leaves the end of the longer one behind.
-  if (text.size() < shownLength) {
-    os << std::string(shownLength - text.size(), ' ');
+  if (length < shownLength) {
+    text.append(shownLength - length, ' ');
   } else {
-    shownLength = text.size();
+    shownLength = length;
   }
-  os.flush();
+  target->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+  target->pubsync();
+}
+
+void progressLine::erase() {
+  if (shownLength > 0) {
+    const std::string blank = '\r' + std::string(shownLength, ' ') + '\r';
+    target->sputn(blank.data(), static_cast<std::streamsize>(blank.size()));
+    target->pubsync();
+    shownLength = 0;
+  }
 }
 
 void progressLine::finish() {
-  if (active && shownLength > 0) {
-    os << '\r' << std::string(shownLength, ' ') << '\r';
-    os.flush();
+  if (active) {
+    erase();
+    os.rdbuf(target);
   }
-  shownLength = 0;
   active = false;
+}
+
+int progressLine::erasingBuffer::overflow(int c) {
+  owner.erase();
+  return c == traits_type::eof()
+             ? traits_type::not_eof(c)
+             : owner.target->sputc(traits_type::to_char_type(c));
+}
+
+std::streamsize progressLine::erasingBuffer::xsputn(const char* s,
+                                                    std::streamsize n) {
+  owner.erase();
+  return owner.target->sputn(s, n);
+}
+
+int progressLine::erasingBuffer::sync() {
+  return owner.target->pubsync();
 }
 
 std::string progressLine::format(const std::string& folderName,

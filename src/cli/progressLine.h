@@ -8,14 +8,16 @@
 #include <chrono>
 #include <cstddef>
 #include <ostream>
+#include <streambuf>
 #include <string>
 
 namespace chaffsift {
 
 class progressLine {
  public:
-  // Shown on os when enabled; by default enabled when standard error is a
-  // terminal.
+  // Shown on stream when enabled; by default on standard error when it is a
+  // terminal. While shown, whatever else is written to the stream (a parser
+  // diagnostic) first erases the line, so the two never run together.
   progressLine(std::string folderName, std::ostream& stream, bool enabled);
   explicit progressLine(std::string folderName);
   ~progressLine();
@@ -28,7 +30,7 @@ class progressLine {
   // Rewrites the line. bytes is negative when the input cannot tell its
   // position (a pipe).
   void update(unsigned messages, long long bytes);
-  // Erases the line; also done by the destructor.
+  // Erases the line and gives the stream back; also done by the destructor.
   void finish();
 
   // The text of the line, without the carriage return.
@@ -36,6 +38,24 @@ class progressLine {
                             long long bytes, double seconds);
 
  private:
+  // Stands in for the stream's buffer: erases the line before passing
+  // anything on.
+  class erasingBuffer : public std::streambuf {
+   public:
+    explicit erasingBuffer(progressLine& line) : owner(line) {}
+
+   protected:
+    int overflow(int c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override;
+
+   private:
+    progressLine& owner;
+  };
+
+  // Blanks the line shown, if any, and returns to its start.
+  void erase();
+
   using clock = std::chrono::steady_clock;
   std::string folder;
   std::ostream& os;
@@ -43,6 +63,9 @@ class progressLine {
   clock::time_point started;
   clock::time_point lastShown;
   std::size_t shownLength = 0;
+  erasingBuffer eraser{*this};
+  // The stream's own buffer while eraser stands in for it.
+  std::streambuf* target = nullptr;
 };
 
 }  // namespace chaffsift

@@ -64,6 +64,28 @@ TEST(progressLine, lineIsRewrittenInPlaceAndErasedAtTheEnd) {
   EXPECT_EQ(os.str().find('\n'), std::string::npos);
 }
 
+// A diagnostic written while the line shows starts on an empty line, and
+// the stream gets its own buffer back at the end.
+TEST(progressLine, otherOutputErasesTheLineFirst) {
+  std::ostringstream os;
+  std::streambuf* const own = os.rdbuf();
+  {
+    progressLine progress("junk.mbox", os, true);
+    progress.update(1000, 12000000);
+    os << "Spoofed header rejected\n";
+    const std::string written = os.str();
+    const std::size_t at = written.find("Spoofed");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(visible(written.substr(0, at)), "");
+    progress.update(2000, 24000000);
+  }
+  EXPECT_EQ(os.rdbuf(), own);
+  const std::string written = os.str();
+  const std::size_t lineEnd = written.find('\n');
+  EXPECT_EQ(visible(written.substr(lineEnd + 1)), "");
+  EXPECT_EQ(written.substr(lineEnd - 23, 24), "Spoofed header rejected\n");
+}
+
 TEST(progressLine, disabledLineWritesNothing) {
   std::ostringstream os;
   {

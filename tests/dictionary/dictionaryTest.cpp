@@ -42,6 +42,14 @@ std::string contents(const dictionary& d) {
   return os.str();
 }
 
+// "w" and the number. Built by appending: "w" + std::to_string(n) makes
+// GCC 12 at -O3 report a false -Wrestrict overlap inside std::string.
+std::string numbered(int n) {
+  std::string text("w");
+  text += std::to_string(n);
+  return text;
+}
+
 class dictionaryTest : public ::testing::Test {
  protected:
   void SetUp() override { setCounts(0, 0); }
@@ -355,7 +363,7 @@ TEST_F(dictionaryTest, lookupsInAReadFileFindEveryWordBeforeAndAfterIndexing) {
   dictionary source;
   std::vector<std::string> texts;
   for (int i = 0; i < 1000; i++) {
-    texts.push_back("w" + std::to_string(i * 7));
+    texts.push_back(numbered(i * 7));
     source.include(dictionaryWord(texts.back(), 1, static_cast<unsigned>(i)));
   }
   const std::string bytes = binary(source);
@@ -368,7 +376,7 @@ TEST_F(dictionaryTest, lookupsInAReadFileFindEveryWordBeforeAndAfterIndexing) {
       ASSERT_NE(found, nullptr) << texts[i];
       EXPECT_EQ(found->occurrences[dictionaryWord::Junk],
                 static_cast<unsigned>(i));
-      EXPECT_EQ(d.find("w" + std::to_string(i * 7 + 1)), nullptr);
+      EXPECT_EQ(d.find(numbered(i * 7 + 1)), nullptr);
     }
     EXPECT_EQ(d.find("w"), nullptr);
     EXPECT_EQ(d.find("x"), nullptr);
@@ -616,7 +624,7 @@ TEST_F(dictionaryTest, histogramBinsTruncateTowardZero) {
   const double ps[] = {0.99, 0.05, 0.049, 0.01, -1, 0.5, 0.5};
   int index = 0;
   for (double p : ps) {
-    d.include(dictionaryWord("w" + std::to_string(index++), 0, 0, p));
+    d.include(dictionaryWord(numbered(index++), 0, 0, p));
   }
   const std::vector<unsigned> bins = d.probabilityHistogram(20);
   ASSERT_EQ(bins.size(), 20u);

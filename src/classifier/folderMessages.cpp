@@ -1,0 +1,108 @@
+#include "classifier/folderMessages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "tokenizer/tokenDefinition.h"
+
+namespace chaffsift {
+
+folderMessages::folderMessages(const std::string& fileName,
+                               dictionaryWord::mailCategory category)
+    : folder(fileName, category), parser(&folder, &isoToken, &asciiToken) {}
+
+bool folderMessages::next(std::vector<std::string>& tokens,
+                          std::uint64_t& identity) {
+  tokens.clear();
+  if (!havePending) {
+    if (!parser.nextToken(word)) {
+      return false;
+    }
+    pendingMessage = folder.nMessages;
+  }
+  // A token belongs to the message whose separator the reader passed last;
+  // the first token of the next message waits for the next call.
+  const unsigned message = pendingMessage;
+  tokens.push_back(word.text);
+  havePending = false;
+  while (parser.nextToken(word)) {
+    if (folder.nMessages != message) {
+      havePending = true;
+      pendingMessage = folder.nMessages;
+      break;
+    }
+    tokens.push_back(word.text);
+  }
+  identity = identityOf(tokens);
+  return true;
+}
+
+std::uint64_t folderMessages::identityStep(std::uint64_t h,
+                                           const std::string& token) {
+  for (char c : token) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ULL;
+  }
+  return h * 1099511628211ULL;  // the zero byte after the token
+}
+
+std::uint64_t folderMessages::identityOf(
+    const std::vector<std::string>& tokens) {
+  std::uint64_t h = identityStart;
+  for (const std::string& t : tokens) {
+    h = identityStep(h, t);
+  }
+  return h;
+}
+
+std::vector<std::string> folderMessages::distinct(
+    const std::vector<std::string>& tokens) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
+  for (const std::string& t : tokens) {
+    if (seen.insert(t).second) {
+      out.push_back(t);
+    }
+  }
+  return out;
+}
+
+double dictionaryJunkProbability(const std::vector<std::string>& distinct,
+                                 const dictionary& words,
+                                 unsigned significantWordCount,
+                                 double novelProbability) {
+  struct rated {
+    double significance;
+    double probability;
+    const std::string* text;
+  };
+  std::vector<rated> ranked;
+  ranked.reserve(distinct.size());
+  for (const std::string& text : distinct) {
+    const dictionaryWord* w = words.find(text);
+    const double p = w != nullptr && w->junkProbability >= 0
+                         ? std::clamp(w->junkProbability, 0.01, 0.99)
+                         : novelProbability;
+    ranked.push_back({std::fabs(p - 0.5), p, &text});
+  }
+  const auto first = [](const rated& a, const rated& b) {
+    if (a.significance != b.significance) {
+      return a.significance > b.significance;
+    }
+    return *a.text > *b.text;
+  };
+  const std::size_t n =
+      std::min<std::size_t>(significantWordCount, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<long>(n),
+                    ranked.end(), first);
+  double probP = 1;
+  double probQ = 1;
+  for (std::size_t i = 0; i < n; i++) {
+    probP *= ranked[i].probability;
+    probQ *= 1 - ranked[i].probability;
+  }
+  return n == 0 ? 0.5 : probP / (probP + probQ);
+}
+
+}  // namespace chaffsift

@@ -1,0 +1,448 @@
+#include "classifier/learnedModel.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+namespace chaffsift {
+
+namespace {
+
+// The file: magic, version, slot count, weight count, bias, example count,
+// hash count;
+// then the weight table, slots of (token hash, float bits); then the
+// examples, each identity, label byte, hash count and its hashes. Every
+// number most significant byte first.
+constexpr char magic[16] = {'c', 'h', 'a', 'f', 'f', 's', 'i', 'f',
+                            't', '-', 'm', 'o', 'd', 'e', 'l', '\n'};
+constexpr std::uint32_t formatVersion = 1;
+constexpr std::size_t headerSize = 52;
+constexpr std::size_t slotSize = 8;
+constexpr std::size_t exampleHeadSize = 13;
+
+std::uint64_t readNumber(const char* p, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < bytes; i++) {
+    v = (v << 8) | static_cast<unsigned char>(p[i]);
+  }
+  return v;
+}
+
+void appendNumber(std::string& out, std::uint64_t v, int bytes) {
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+    out += static_cast<char>((v >> shift) & 0xFF);
+  }
+}
+
+// The first slot to probe for a hash in a table of 2^bits slots.
+std::size_t homeSlot(std::uint32_t hash, std::size_t slotCount) {
+  const int bits = std::countr_zero(slotCount);
+  return static_cast<std::size_t>(
+      (static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ULL) >>
+      (64 - bits));
+}
+
+// Steps of the later passes shrink, so the last passes settle the weights
+// instead of chasing the most recent messages.
+double stepOfPass(unsigned pass) {
+  return learnedModel::firstStep / (1.0 + 0.2 * pass);
+}
+
+}  // namespace
+
+std::uint32_t learnedModel::tokenHash(std::string_view text) {
+  std::uint32_t h = 2166136261U;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 16777619U;
+  }
+  return h == 0 ? 1 : h;
+}
+
+std::vector<std::uint32_t> learnedModel::hashesOf(
+    const std::vector<std::string>& tokens) {
+  std::vector<std::uint32_t> hashes;
+  hashes.reserve(tokens.size());
+  for (const std::string& t : tokens) {
+    hashes.push_back(tokenHash(t));
+  }
+  std::sort(hashes.begin(), hashes.end());
+  hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+  return hashes;
+}
+
+double learnedModel::sigmoid(double z) {
+  z = std::clamp(z, -700.0, 700.0);
+  // e^-z = 2^k e^r with |r| <= ln2 / 2; ln 2 in two parts keeps r exact.
+  const double x = -z;
+  const double k = std::floor(x * 1.4426950408889634 + 0.5);
+  const double r =
+      (x - k * 6.93147180369123816490e-01) - k * 1.90821492927058770002e-10;
+  double term = 1;
+  double sum = 1;
+  for (int n = 1; n <= 14; n++) {
+    term = term * r / n;
+    sum = sum + term;
+  }
+  const double e = std::ldexp(sum, static_cast<int>(k));
+  return 1 / (1 + e);
+}
+
+void learnedModel::train(std::uint64_t identity, bool isJunk,
+                         std::vector<std::uint32_t> sortedHashes) {
+  decodeExamples();
+  const auto at = places.find(identity);
+  if (at != places.end()) {
+    example& e = examples[at->second];
+    if (e.isJunk != isJunk) {
+      e.isJunk = isJunk;
+      changed = true;
+    }
+    return;
+  }
+  places.emplace(identity, examples.size());
+  examples.push_back({identity, isJunk, std::move(sortedHashes)});
+  changed = true;
+  if (examples.size() > maxExamples) {
+    const std::size_t excess = examples.size() - maxExamples;
+    examples.erase(examples.begin(),
+                   examples.begin() + static_cast<long>(excess));
+    places.clear();
+    for (std::size_t i = 0; i < examples.size(); i++) {
+      places.emplace(examples[i].identity, i);
+    }
+  }
+}
+
+bool learnedModel::forget(std::uint64_t identity, bool isJunk) {
+  decodeExamples();
+  const auto at = places.find(identity);
+  if (at == places.end() || examples[at->second].isJunk != isJunk) {
+    return false;
+  }
+  const std::size_t place = at->second;
+  examples.erase(examples.begin() + static_cast<long>(place));
+  places.erase(at);
+  for (auto& [id, p] : places) {
+    if (p > place) {
+      p--;
+    }
+  }
+  changed = true;
+  return true;
+}
+
+void learnedModel::forgetLabel(bool isJunk) {
+  decodeExamples();
+  const auto kept =
+      std::remove_if(examples.begin(), examples.end(),
+                     [isJunk](const example& e) { return e.isJunk == isJunk; });
+  if (kept == examples.end()) {
+    return;
+  }
+  examples.erase(kept, examples.end());
+  places.clear();
+  for (std::size_t i = 0; i < examples.size(); i++) {
+    places.emplace(examples[i].identity, i);
+  }
+  changed = true;
+}
+
+std::size_t learnedModel::exampleCount() const {
+  return pendingExamples != nullptr ? pendingCount : examples.size();
+}
+
+std::size_t learnedModel::exampleCount(bool isJunk) const {
+  assert(pendingExamples == nullptr);
+  return static_cast<std::size_t>(
+      std::count_if(examples.begin(), examples.end(),
+                    [isJunk](const example& e) { return e.isJunk == isJunk; }));
+}
+
+void learnedModel::settle() {
+  if (changed) {
+    fit();
+    changed = false;
+  }
+}
+
+bool learnedModel::loadExamples() {
+  if (pendingExamples == nullptr) {
+    return true;
+  }
+  std::vector<example> decoded;
+  decoded.reserve(pendingCount);
+  const char* p = pendingExamples;
+  for (std::size_t i = 0; i < pendingCount; i++) {
+    if (pendingEnd - p < static_cast<long>(exampleHeadSize)) {
+      return false;
+    }
+    example e{readNumber(p, 8), p[8] != 0, {}};
+    const std::size_t n = readNumber(p + 9, 4);
+    p += exampleHeadSize;
+    if (static_cast<std::size_t>(pendingEnd - p) / 4 < n) {
+      return false;
+    }
+    e.hashes.resize(n);
+    for (std::size_t k = 0; k < n; k++, p += 4) {
+      e.hashes[k] = static_cast<std::uint32_t>(readNumber(p, 4));
+    }
+    decoded.push_back(std::move(e));
+  }
+  if (p != pendingEnd) {
+    return false;
+  }
+  examples = std::move(decoded);
+  places.clear();
+  for (std::size_t i = 0; i < examples.size(); i++) {
+    places.emplace(examples[i].identity, i);
+  }
+  pendingExamples = nullptr;
+  pendingEnd = nullptr;
+  pendingCount = 0;
+  return true;
+}
+
+void learnedModel::decodeExamples() {
+  // The option loop loads and checks the examples before it changes a model
+  // read from a file.
+  const bool loaded = loadExamples();
+  assert(loaded);
+  (void)loaded;
+}
+
+void learnedModel::fit() {
+  // The examples in the order of their identities, a content hash: a fixed
+  // shuffle that mixes mail and junk, whatever order they were trained in.
+  std::vector<std::size_t> order(examples.size());
+  for (std::size_t i = 0; i < order.size(); i++) {
+    order[i] = i;
+  }
+  std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    return examples[a].identity < examples[b].identity;
+  });
+  // Every token gets a place in a dense array, in the order first met;
+  // an open-addressing index of (hash, place + 1), at most half full,
+  // finds it.
+  std::size_t total = 0;
+  for (const example& e : examples) {
+    total += e.hashes.size();
+  }
+  std::vector<std::uint64_t> index(1024, 0);
+  const auto slotOf = [&index](std::uint32_t h) {
+    std::size_t s = homeSlot(h, index.size());
+    while (index[s] != 0 && (index[s] >> 32) != h) {
+      s = (s + 1) & (index.size() - 1);
+    }
+    return s;
+  };
+  std::vector<std::uint32_t> vocabulary;
+  std::vector<std::uint32_t> flat;
+  flat.reserve(total);
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i : order) {
+    for (std::uint32_t h : examples[i].hashes) {
+      std::size_t s = slotOf(h);
+      if (index[s] == 0) {
+        vocabulary.push_back(h);
+        index[s] = (static_cast<std::uint64_t>(h) << 32) | vocabulary.size();
+        if (2 * vocabulary.size() > index.size()) {
+          index.assign(2 * index.size(), 0);
+          for (std::size_t v = 0; v < vocabulary.size(); v++) {
+            index[slotOf(vocabulary[v])] =
+                (static_cast<std::uint64_t>(vocabulary[v]) << 32) | (v + 1);
+          }
+          s = slotOf(h);
+        }
+      }
+      flat.push_back(static_cast<std::uint32_t>((index[s] & 0xFFFFFFFF) - 1));
+    }
+    starts.push_back(flat.size());
+  }
+  index.clear();
+  index.shrink_to_fit();
+
+  // Each kind weighs as much as the other in all: a junk message counts
+  // (mail / junk) times, within limits that keep the steps stable.
+  std::size_t nJunk = 0;
+  for (const example& e : examples) {
+    nJunk += e.isJunk ? 1 : 0;
+  }
+  const std::size_t nMail = examples.size() - nJunk;
+  const double junkWeight =
+      nJunk == 0 || nMail == 0
+          ? 1.0
+          : std::clamp(static_cast<double>(nMail) / static_cast<double>(nJunk),
+                       0.125, 8.0);
+
+  std::vector<double> w(vocabulary.size(), 0.0);
+  double b = 0;
+  for (unsigned pass = 0; pass < passes; pass++) {
+    const double step = stepOfPass(pass);
+    for (std::size_t k = 0; k < order.size(); k++) {
+      double z = b;
+      for (std::size_t t = starts[k]; t < starts[k + 1]; t++) {
+        z = z + w[flat[t]];
+      }
+      const bool isJunk = examples[order[k]].isJunk;
+      const double g = isJunk ? step * junkWeight * (1 - sigmoid(z))
+                              : step * (0 - sigmoid(z));
+      b = b + g;
+      for (std::size_t t = starts[k]; t < starts[k + 1]; t++) {
+        w[flat[t]] = w[flat[t]] + g;
+      }
+    }
+  }
+  bias = b;
+  std::vector<float> values(w.size());
+  for (std::size_t i = 0; i < w.size(); i++) {
+    values[i] = static_cast<float>(w[i]);
+  }
+  buildTable(vocabulary, values);
+}
+
+void learnedModel::buildTable(const std::vector<std::uint32_t>& hashes,
+                              const std::vector<float>& values) {
+  weights = hashes.size();
+  slots = 0;
+  table = nullptr;
+  ownTable.clear();
+  if (weights == 0) {
+    return;
+  }
+  slots = std::bit_ceil(2 * weights);
+  ownTable.assign(slots * slotSize, '\0');
+  for (std::size_t i = 0; i < hashes.size(); i++) {
+    std::size_t s = homeSlot(hashes[i], slots);
+    while (readNumber(&ownTable[s * slotSize], 4) != 0) {
+      s = (s + 1) & (slots - 1);
+    }
+    std::string slot;
+    appendNumber(slot, hashes[i], 4);
+    appendNumber(slot, std::bit_cast<std::uint32_t>(values[i]), 4);
+    ownTable.replace(s * slotSize, slotSize, slot);
+  }
+  table = ownTable.data();
+}
+
+float learnedModel::weightOf(std::uint32_t hash) const {
+  if (slots == 0) {
+    return 0;
+  }
+  for (std::size_t s = homeSlot(hash, slots);; s = (s + 1) & (slots - 1)) {
+    const char* slot = table + s * slotSize;
+    const std::uint64_t stored = readNumber(slot, 4);
+    if (stored == hash) {
+      return std::bit_cast<float>(
+          static_cast<std::uint32_t>(readNumber(slot + 4, 4)));
+    }
+    if (stored == 0) {
+      return 0;
+    }
+  }
+}
+
+double learnedModel::score(
+    const std::vector<std::uint32_t>& sortedHashes) const {
+  assert(!changed);
+  double z = bias;
+  for (std::uint32_t h : sortedHashes) {
+    z = z + weightOf(h);
+  }
+  return z;
+}
+
+double learnedModel::junkProbability(
+    const std::vector<std::uint32_t>& sortedHashes) const {
+  return sigmoid(score(sortedHashes));
+}
+
+learnedModel::attachResult learnedModel::attach(const char* data,
+                                                std::size_t size) {
+  if (size < sizeof magic || std::memcmp(data, magic, sizeof magic) != 0) {
+    return NotAModel;
+  }
+  if (size < headerSize) {
+    return Damaged;
+  }
+  if (readNumber(data + 16, 4) != formatVersion) {
+    return UnsupportedVersion;
+  }
+  // Only the header is checked here, so that scoring touches no more of
+  // the file than the slots it probes; loadExamples checks the rest.
+  const std::uint64_t slotCount = readNumber(data + 20, 4);
+  const std::uint64_t weightTotal = readNumber(data + 24, 4);
+  const std::uint64_t count = readNumber(data + 36, 8);
+  const std::uint64_t hashCount = readNumber(data + 44, 8);
+  if ((slotCount & (slotCount - 1)) != 0 || weightTotal >= slotCount + 1 ||
+      (slotCount > 0 && weightTotal == slotCount) || count > size ||
+      hashCount > size ||
+      headerSize + slotSize * slotCount + exampleHeadSize * count +
+              4 * hashCount !=
+          size) {
+    return Damaged;
+  }
+  clear();
+  bias = std::bit_cast<double>(readNumber(data + 28, 8));
+  slots = static_cast<std::size_t>(slotCount);
+  weights = static_cast<std::size_t>(weightTotal);
+  table = slots > 0 ? data + headerSize : nullptr;
+  if (count > 0) {
+    pendingExamples = data + headerSize + slotSize * slotCount;
+    pendingEnd = data + size;
+    pendingCount = static_cast<std::size_t>(count);
+  }
+  return Attached;
+}
+
+void learnedModel::write(std::ostream& os) {
+  settle();
+  decodeExamples();
+  std::uint64_t hashCount = 0;
+  for (const example& e : examples) {
+    hashCount += e.hashes.size();
+  }
+  std::string head(magic, sizeof magic);
+  appendNumber(head, formatVersion, 4);
+  appendNumber(head, slots, 4);
+  appendNumber(head, weights, 4);
+  appendNumber(head, std::bit_cast<std::uint64_t>(bias), 8);
+  appendNumber(head, examples.size(), 8);
+  appendNumber(head, hashCount, 8);
+  os.write(head.data(), static_cast<std::streamsize>(head.size()));
+  if (slots > 0) {
+    os.write(table, static_cast<std::streamsize>(slots * slotSize));
+  }
+  std::string block;
+  for (const example& e : examples) {
+    appendNumber(block, e.identity, 8);
+    block += static_cast<char>(e.isJunk ? 1 : 0);
+    appendNumber(block, e.hashes.size(), 4);
+    for (std::uint32_t h : e.hashes) {
+      appendNumber(block, h, 4);
+    }
+    if (block.size() >= 65536) {
+      os.write(block.data(), static_cast<std::streamsize>(block.size()));
+      block.clear();
+    }
+  }
+  os.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
+
+void learnedModel::clear() {
+  examples.clear();
+  places.clear();
+  pendingExamples = nullptr;
+  pendingEnd = nullptr;
+  pendingCount = 0;
+  changed = false;
+  ownTable.clear();
+  table = nullptr;
+  slots = 0;
+  weights = 0;
+  bias = 0;
+}
+
+}  // namespace chaffsift

@@ -1,0 +1,35 @@
+# The accuracy report and the learned method.
+set(mailFolder "%F%/pipelineMail.mbox")
+set(junkFolder "%F%/pipelineJunk.mbox")
+set(trainBoth "--mail|${mailFolder}|--junk|${junkFolder}")
+set(examBoth "--exammail|${mailFolder}|--examjunk|${junkFolder}")
+
+addCliCase(accuracyReportDefault
+           "${trainBoth}|${examBoth}|--evaluate|--threshmail|0.1|--evaluate|--curve|roc"
+           empty.txt 0 FILES roc.dat roc.gp)
+# A report, then a new set of scores: those of 2-fold cross-validation.
+addCliCase(accuracyCrossValidation
+           "${trainBoth}|${examBoth}|--evaluate|--folds|2|--evaluate|--engine|learned|--folds|2|--evaluate"
+           empty.txt 0)
+addCliCase(learnedTrainExportImport
+           "--engine|learned|${trainBoth}|--export|model.bin|--import|model.bin|--verbose|--test|%F%/junkMessage.eml|--test|%F%/mailMessage.eml"
+           empty.txt 0 FILES model.bin)
+# One message from standard input, as a delivery rule trains it.
+addCliCase(learnedFromStandardInput
+           "--engine|learned|--junk|-|--export|model.bin|--import|model.bin|${examBoth}|--evaluate"
+           junkMessage.eml 0 FILES model.bin)
+addCliCase(learnedImportNotAModel "--import|%F%/tiny.csv" empty.txt 1)
+addCliCase(learnedImportMissing   "--import|noSuchModel"  empty.txt 1)
+addCliCase(learnedUnknownEngine   "--engine|fancy"        empty.txt 2)
+addCliCase(learnedBadFolds        "--folds|1"             empty.txt 2)
+# Without a model the learned method says nothing either way.
+addCliCase(learnedEmptyModel
+           "--engine|learned|--classify|%F%/junkMessage.eml" empty.txt 0)
+# Its header is sound, so it scores; its kept messages are not, so nothing
+# may change it.
+addCliCase(learnedDamagedScores
+           "--import|%F%/damagedModel.bin|--classify|%F%/junkMessage.eml"
+           empty.txt 0)
+addCliCase(learnedDamagedNotTrained
+           "--import|%F%/damagedModel.bin|--mail|%F%/mailMessage.eml|--export|out.bin"
+           empty.txt 1)
