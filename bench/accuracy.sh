@@ -109,7 +109,7 @@ done
 "$cs" --import I.model "${exam[@]}" --evaluate --threshmail 0.1 --evaluate |
   tee incremental.txt
 rows+=("learned-incremental	$(sed -n '1,11p' incremental.txt | reportRow)")
-if cmp -s <(sed 1d learned.txt) <(sed 1d incremental.txt); then
+if cmp -s <(sed 1d learned.txt | grep -v '^gnuplot') <(sed 1d incremental.txt); then
   echo "Several runs: every figure the same as one run's."
 else
   echo "Several runs: figures differ from one run's."
@@ -123,7 +123,7 @@ if "$cs" --help | grep -q -- '--unjunk'; then
   "$cs" --import U.model --unjunk test-ham.mbox --export U.model
   "$cs" --import U.model "${exam[@]}" --evaluate --threshmail 0.1 \
     --evaluate >undone.txt
-  if cmp -s <(sed 1d learned.txt) <(sed 1d undone.txt); then
+  if cmp -s <(sed 1d learned.txt | grep -v '^gnuplot') <(sed 1d undone.txt); then
     echo "Trained and taken out: every figure the same as never trained."
   else
     echo "Trained and taken out: figures differ:"
@@ -197,7 +197,8 @@ scoreBogofilter() {
   for kind in ham spam; do
     label=mail; [ $kind = spam ] && label=junk
     for f in "$corpus"/test/$kind/*; do
-      bogofilter -d P.bogofilter -t --terse-format="%1.1c %0.12e" <"$f" |
+      # Its exit status is the verdict, 1 for mail.
+      { bogofilter -d P.bogofilter -t --terse-format="%1.1c %0.12e" <"$f" || true; } |
         awk -v l=$label '{ v = $1 == "S" ? "J" : $1 == "H" ? "M" : "U"; print l, $2, v }'
     done
   done

@@ -358,6 +358,12 @@ void wordStore::buildImageIndex() const {
 }
 
 std::size_t wordStore::imageLocate(std::string_view text) const {
+  // Many lookups (a run that tests many messages) pay for an index of our
+  // own, whose probes need no checksums.
+  if (imageFileIndex && ++imageLookups > imageCount / 8) {
+    imageFileIndex.reset();
+    buildImageIndex();
+  }
   if (imageFileIndex) {
     bool damaged = false;
     const std::size_t at = imageFileIndex->locate(text, *imageFile, damaged);
