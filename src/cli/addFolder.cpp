@@ -29,7 +29,7 @@ long long bytesRead(const mailFolder& folder) {
 }
 
 // Reads a folder as training does and adds every token to the category, or
-// takes it away again; the model is only given for adding.
+// takes it away again, in the model as in the dictionary.
 void countFolder(const std::string& fileName,
                  dictionaryWord::mailCategory category, bool removing,
                  learnedModel* model) {
@@ -52,8 +52,12 @@ void countFolder(const std::string& fileName,
     if (model != nullptr && !hashes.empty()) {
       std::sort(hashes.begin(), hashes.end());
       hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-      model->train(identity, category == dictionaryWord::Junk,
-                   std::move(hashes));
+      if (removing) {
+        model->forget(identity, category == dictionaryWord::Junk);
+      } else {
+        model->train(identity, category == dictionaryWord::Junk,
+                     std::move(hashes));
+      }
     }
     hashes.clear();
     identity = folderMessages::identityStart;
@@ -108,8 +112,8 @@ void addFolder(const std::string& fileName,
 }
 
 void removeFolder(const std::string& fileName,
-                  dictionaryWord::mailCategory category) {
-  countFolder(fileName, category, true, nullptr);
+                  dictionaryWord::mailCategory category, learnedModel* model) {
+  countFolder(fileName, category, true, model);
 }
 
 }  // namespace chaffsift

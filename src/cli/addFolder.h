@@ -22,8 +22,11 @@ void addFolder(const std::string& fileName,
 // Reads the folder as addFolder does and takes away what adding it put in:
 // one count per token and the folder's messages from the category, never
 // below 0. Words then counted in neither category leave the dictionary.
+// The model, when given, lets go of the folder's messages it keeps under
+// this category; it is not refitted here either.
 void removeFolder(const std::string& fileName,
-                  dictionaryWord::mailCategory category);
+                  dictionaryWord::mailCategory category,
+                  learnedModel* model = nullptr);
 
 }  // namespace chaffsift
 

@@ -177,8 +177,9 @@ void train(const char* folder, dictionaryWord::mailCategory category,
   updateProbability();
 }
 
-void untrain(const char* folder, dictionaryWord::mailCategory category) {
-  removeFolder(folder, category);
+void untrain(const char* folder, dictionaryWord::mailCategory category,
+             learnedModel* model) {
+  removeFolder(folder, category, model);
   updateProbability();
 }
 
@@ -616,10 +617,16 @@ int runOptions(int argc, char** argv) {
       case OptClearjunk:
         dict.resetCat(dictionaryWord::Junk);
         messageCount[dictionaryWord::Junk] = 0;
+        if (learned.inUse) {
+          changeableModel(learned).forgetLabel(true);
+        }
         break;
       case OptClearmail:
         dict.resetCat(dictionaryWord::Mail);
         messageCount[dictionaryWord::Mail] = 0;
+        if (learned.inUse) {
+          changeableModel(learned).forgetLabel(false);
+        }
         break;
       case OptCopyright:
         copyright();
@@ -751,10 +758,12 @@ int runOptions(int argc, char** argv) {
         transcriptFilename = optarg;
         break;
       case OptUnjunk:
-        untrain(optarg, dictionaryWord::Junk);
+        untrain(optarg, dictionaryWord::Junk,
+                learned.inUse ? &changeableModel(learned) : nullptr);
         break;
       case OptUnmail:
-        untrain(optarg, dictionaryWord::Mail);
+        untrain(optarg, dictionaryWord::Mail,
+                learned.inUse ? &changeableModel(learned) : nullptr);
         break;
       case 'v':
         verbose = true;

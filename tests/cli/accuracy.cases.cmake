@@ -33,3 +33,8 @@ addCliCase(learnedDamagedScores
 addCliCase(learnedDamagedNotTrained
            "--import|%F%/damagedModel.bin|--mail|%F%/mailMessage.eml|--export|out.bin"
            empty.txt 1)
+# Clearing a category clears it in the model too: the golden model is the
+# one trained on the mail folder and the one junk message alone.
+addCliCase(learnedClearJunk
+           "--engine|learned|${trainBoth}|--clearjunk|--junk|%F%/junkMessage.eml|--export|model.bin"
+           empty.txt 0 FILES model.bin)
