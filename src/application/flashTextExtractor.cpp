@@ -155,7 +155,8 @@ void flashTextExtractor::defineFontInfo() {
     if (!isOK()) {
       break;
     }
-    code = static_cast<uint16_t>((flags & WideCodes) != 0 ? get16() : get8());
+    code = static_cast<uint16_t>(
+        (flags & WideCodes) != 0 ? get16() : static_cast<unsigned>(get8()));
   }
   // A second table for the same font is read past and dropped.
   fontCodes.emplace(id, std::move(codes));

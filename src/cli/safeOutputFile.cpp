@@ -107,7 +107,7 @@ void watchTemporary(const std::string& name) {
   namePending = 1;
   struct sigaction action {};
   action.sa_handler = removePendingAndDie;
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = static_cast<int>(SA_RESETHAND);  // an unsigned macro
   sigemptyset(&action.sa_mask);
   for (std::size_t i = 0; i < std::size(cleanedSignals); i++) {
     sigaction(cleanedSignals[i], nullptr, &savedActions[i]);
