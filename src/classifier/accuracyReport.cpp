@@ -221,14 +221,10 @@ bool accuracyReport::plotRocCurve(const std::string& base) const {
             "set xlabel \"Mail lost (%)\"\n"
             "set ylabel \"Junk caught (%)\"\n"
             "plot "
-         << gnuplotString(base + ".dat")
+         << gnuplotDataFile(base)
          << " using ($1 > 0 ? $1 : " << formatted(edge, 6)
          << "):2 title \"\" with steps\n";
-  std::cout << "gnuplot " << base << ".gp | pnmtopng >" << base << ".png\n";
-  script.close();
-  data.close();
-  std::cout.flush();
-  return runPlotPipeline(base);
+  return renderPlot(base, script, data);
 }
 
 }  // namespace chaffsift

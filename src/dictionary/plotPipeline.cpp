@@ -143,6 +143,19 @@ std::string gnuplotFileName(const std::string& name) {
   return "./" + name;
 }
 
+std::string gnuplotDataFile(const std::string& base) {
+  return gnuplotString(gnuplotFileName(base + ".dat"));
+}
+
+bool renderPlot(const std::string& base, std::ofstream& script,
+                std::ofstream& data) {
+  std::cout << "gnuplot " << base << ".gp | pnmtopng >" << base << ".png\n";
+  script.close();
+  data.close();
+  std::cout.flush();
+  return runPlotPipeline(base);
+}
+
 bool runPlotPipeline(const std::string& base) {
   const std::string gnuplot = findOnSearchPath("gnuplot");
   const std::string pnmtopng = findOnSearchPath("pnmtopng");

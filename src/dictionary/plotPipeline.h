@@ -4,6 +4,7 @@
 #ifndef CHAFFSIFT_DICTIONARY_PLOTPIPELINE_H
 #define CHAFFSIFT_DICTIONARY_PLOTPIPELINE_H
 
+#include <fstream>
 #include <string>
 
 namespace chaffsift {
@@ -22,6 +23,16 @@ std::string findOnSearchPath(const std::string& program);
 // gnuplot reads "<..." as a command to run, "~/..." as the home folder and
 // "-" or "+" as special inputs.
 std::string gnuplotFileName(const std::string& name);
+
+// The data file base.dat as a plot command in base.gp names it: quoted, and
+// never something gnuplot would take for a command or a special input.
+std::string gnuplotDataFile(const std::string& base);
+
+// Ends a plot whose script and data are written: prints the command line
+// on standard output, closes both files and renders the image as
+// runPlotPipeline does, with its result.
+bool renderPlot(const std::string& base, std::ofstream& script,
+                std::ofstream& data);
 
 // Runs gnuplot base.gp | pnmtopng >base.png and waits for both. False, after
 // one line on standard error and with no image left behind, when a program

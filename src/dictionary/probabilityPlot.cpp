@@ -25,13 +25,8 @@ bool probabilityPlot::plot(const dictionary& d, const std::string& base,
             "set ylabel \"Number of Words\"\n"
             "set xlabel \"Probability\"\n"
             "plot "
-         << gnuplotString(gnuplotFileName(base + ".dat"))
-         << " using 1:2 title \"\" with boxes\n";
-  std::cout << "gnuplot " << base << ".gp | pnmtopng >" << base << ".png\n";
-  script.close();
-  data.close();
-  std::cout.flush();
-  return runPlotPipeline(base);
+         << gnuplotDataFile(base) << " using 1:2 title \"\" with boxes\n";
+  return renderPlot(base, script, data);
 }
 
 }  // namespace chaffsift

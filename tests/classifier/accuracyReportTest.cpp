@@ -1,9 +1,16 @@
 #include "classifier/accuracyReport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <vector>
+
+#include "dictionary/plotPipeline.h"
+#include "support/cerrCapture.h"
+#include "support/fileText.h"
+#include "support/scratchFolder.h"
 
 namespace chaffsift {
 
@@ -112,6 +119,36 @@ TEST(accuracyReport, printsEveryFigure) {
             "of 3)\n"
             "  No false negatives with a mail threshold below 0.3 (passes 2 "
             "of 4)\n");
+}
+
+// The curve's name reaches gnuplot twice, as its script and inside the
+// script as the data file: neither may run a command.
+class accuracyReportCurve : public scratchFolder {
+ protected:
+  void SetUp() override {
+    scratchFolder::SetUp();
+    back = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(back);
+    scratchFolder::TearDown();
+  }
+  std::filesystem::path back;
+};
+
+TEST_F(accuracyReportCurve, nameRunsNoCommand) {
+  if (findOnSearchPath("gnuplot").empty() ||
+      findOnSearchPath("pnmtopng").empty()) {
+    GTEST_SKIP() << "gnuplot or pnmtopng is not installed";
+  }
+  const std::string base = "<touch curveRan;true ";
+  const cerrCapture out(std::cout);
+  const cerrCapture err;
+  EXPECT_TRUE(reportOf({0.2, 0.6}, {0.6, 0.9}).plotRocCurve(base))
+      << err.text();
+  EXPECT_EQ(fileText(base + ".png").substr(1, 3), "PNG");
+  EXPECT_FALSE(std::filesystem::exists("curveRan"));
 }
 
 }  // namespace chaffsift
