@@ -211,16 +211,18 @@ bool binaryDictionaryFile::readIndexed(dictionary& d, const std::string& name) {
   }
   // The index was made from a complete dictionary of exactly this file;
   // the counts record is checked all the same, being read here.
-  const std::size_t first = recordLayout::sizeAt(file->data(), file->size(), 0);
-  if (first == 0 || first != index->recordsStart() ||
-      recordLayout::text(file->data()) != dictionaryWord::pseudoCountsText) {
+  char record[recordLayout::maxSize];
+  const std::size_t first = index->recordsStart();
+  if (first > sizeof record || !file->readAt(0, record, first) ||
+      recordLayout::sizeAt(record, first, 0) != first ||
+      recordLayout::text(record) != dictionaryWord::pseudoCountsText) {
     return false;
   }
   if (verbose) {
     std::cerr << "Importing dictionary from binary file.\n";
   }
   dictionaryWord counts;
-  counts.setFromRecord(file->data());
+  counts.setFromRecord(record);
   addCounts(messageCount, counts);
   d.store.adoptMapped(std::move(file), std::move(index));
   return true;

@@ -6,13 +6,16 @@
 
 #include "dictionary/dictionaryWord.h"
 #include "dictionary/recordLayout.h"
+#include "dictionary/textIndex.h"
 
 namespace chaffsift {
 
 namespace {
 
-// The header: 64-bit words in the byte order of the machine that wrote it,
-// which the byteOrder word shows; a reader of another order ignores it.
+// The file is a run of 512-byte blocks of 64-bit words, in the byte order
+// of the machine that wrote it, which the byteOrder word shows; a reader of
+// another order ignores it. The first block is the header; each of the
+// others is a bucket of slotsPerBucket slots and their checksum.
 enum headerWord : std::size_t {
   Magic,
   Version,
@@ -24,13 +27,13 @@ enum headerWord : std::size_t {
   DictionaryNanoseconds,
   WordCount,
   RecordsStart,
-  SlotCount,
+  BucketCount,
   SampleHash,
   HeaderHash,
-  HeaderWords,
 };
-// Then SlotCount slots, then one checksum for every groupSlots of them.
-constexpr std::size_t groupSlots = 64;
+constexpr std::size_t blockWords = 64;
+constexpr std::size_t blockSize = blockWords * sizeof(std::uint64_t);
+constexpr std::size_t slotsPerBucket = blockWords - 1;
 constexpr std::uint64_t byteOrderMark = 0x0102030405060708;
 
 std::uint64_t magicWord() {
@@ -47,8 +50,9 @@ std::uint64_t hashBytes(std::uint64_t hash, const char* bytes, std::size_t n) {
 }
 
 // Any change of one word changes the result: each step is a bijection.
-std::uint64_t hashWords(const std::uint64_t* words, std::size_t n) {
-  std::uint64_t hash = 0xcbf29ce484222325;
+std::uint64_t hashWords(std::uint64_t seed, const std::uint64_t* words,
+                        std::size_t n) {
+  std::uint64_t hash = 0xcbf29ce484222325 ^ seed;
   for (std::size_t i = 0; i < n; i++) {
     hash = (hash ^ words[i]) * 0x100000001b3;
     hash ^= hash >> 29;
@@ -60,16 +64,35 @@ std::uint64_t hashWords(const std::uint64_t* words, std::size_t n) {
 // pieces spread between. Reading all of it would cost what the index saves;
 // the samples catch a file copied over the one indexed or edited in place
 // without its modification time changing, in all but contrived cases.
-std::uint64_t sampleHash(const char* bytes, std::size_t size) {
-  std::uint64_t hash = 0xcbf29ce484222325 ^ size;
-  const std::size_t edge = std::min<std::size_t>(size, 4096);
-  hash = hashBytes(hash, bytes, edge);
-  hash = hashBytes(hash, bytes + size - edge, edge);
+// False when the file cannot be read.
+bool sampleHash(const mappedFile& dictionary, std::uint64_t& hash) {
+  const std::size_t size = dictionary.size();
+  hash = 0xcbf29ce484222325 ^ size;
+  char piece[4096];
+  const std::size_t edge = std::min<std::size_t>(size, sizeof piece);
+  if (!dictionary.readAt(0, piece, edge)) {
+    return false;
+  }
+  hash = hashBytes(hash, piece, edge);
+  if (!dictionary.readAt(size - edge, piece, edge)) {
+    return false;
+  }
+  hash = hashBytes(hash, piece, edge);
   for (std::size_t i = 0; i < 64; i++) {
     const std::size_t at = size / 64 * i;
-    hash = hashBytes(hash, bytes + at, std::min<std::size_t>(64, size - at));
+    const std::size_t n = std::min<std::size_t>(64, size - at);
+    if (!dictionary.readAt(at, piece, n)) {
+      return false;
+    }
+    hash = hashBytes(hash, piece, n);
   }
-  return hash;
+  return true;
+}
+
+// Where the probe for a hash starts among slotCount slots: from its low
+// half, since its high half is the tag kept in the slot.
+std::size_t firstSlot(std::uint64_t hash, std::size_t slotCount) {
+  return static_cast<std::size_t>(((hash & 0xFFFFFFFF) * slotCount) >> 32);
 }
 
 }  // namespace
@@ -103,17 +126,27 @@ std::string dictionaryIndex::contentsFor(const std::string& dictionaryName) {
     previous = text;
     at += length;
   }
-  if (offsets.empty()) {
+  std::uint64_t sample = 0;
+  if (offsets.empty() || !sampleHash(dictionary, sample)) {
     return {};
   }
 
-  textIndex table;
-  table.reset(textIndex::capacityFor(offsets.size(), 1, 2));
+  // At most half full, so that probes stay short and seldom leave a bucket.
+  const std::size_t bucketCount =
+      (2 * offsets.size() + slotsPerBucket - 1) / slotsPerBucket;
+  const std::size_t slotCount = bucketCount * slotsPerBucket;
+  std::vector<std::uint64_t> slots(slotCount, 0);
   for (const std::uint32_t at : offsets) {
-    table.place(textIndex::hashOf(recordLayout::text(bytes + at)), at);
+    const std::uint64_t hash =
+        textIndex::hashOf(recordLayout::text(bytes + at));
+    std::size_t i = firstSlot(hash, slotCount);
+    while (slots[i] != 0) {
+      i = i + 1 == slotCount ? 0 : i + 1;
+    }
+    slots[i] = ((hash >> 32) << 32) | (static_cast<std::uint64_t>(at) + 1);
   }
-  const std::size_t slots = table.capacity();
-  std::vector<std::uint64_t> out(HeaderWords + slots + slots / groupSlots);
+
+  std::vector<std::uint64_t> out((1 + bucketCount) * blockWords, 0);
   const mappedFile::identity& id = dictionary.id();
   out[Magic] = magicWord();
   out[Version] = version;
@@ -125,13 +158,14 @@ std::string dictionaryIndex::contentsFor(const std::string& dictionaryName) {
   out[DictionaryNanoseconds] = id.modifiedNanoseconds;
   out[WordCount] = offsets.size();
   out[RecordsStart] = first;
-  out[SlotCount] = slots;
-  out[SampleHash] = sampleHash(bytes, size);
-  out[HeaderHash] = hashWords(out.data(), HeaderHash);
-  std::copy(table.data(), table.data() + slots, out.begin() + HeaderWords);
-  for (std::size_t g = 0; g < slots / groupSlots; g++) {
-    out[HeaderWords + slots + g] =
-        hashWords(table.data() + g * groupSlots, groupSlots);
+  out[BucketCount] = bucketCount;
+  out[SampleHash] = sample;
+  out[HeaderHash] = hashWords(0, out.data(), HeaderHash);
+  for (std::size_t b = 0; b < bucketCount; b++) {
+    std::uint64_t* bucket = out.data() + (1 + b) * blockWords;
+    std::copy_n(slots.begin() + static_cast<std::ptrdiff_t>(b * slotsPerBucket),
+                slotsPerBucket, bucket);
+    bucket[slotsPerBucket] = hashWords(b, bucket, slotsPerBucket);
   }
 
   return std::string(reinterpret_cast<const char*>(out.data()),
@@ -141,83 +175,81 @@ std::string dictionaryIndex::contentsFor(const std::string& dictionaryName) {
 bool dictionaryIndex::open(const std::string& dictionaryName,
                            const mappedFile& dictionary) {
   close();
-  if (!file.open(nameFor(dictionaryName)) || file.size() < HeaderWords * 8 ||
-      file.size() % 8 != 0) {
+  std::uint64_t header[blockWords];
+  if (!file.open(nameFor(dictionaryName)) || file.size() % blockSize != 0 ||
+      !file.readAt(0, reinterpret_cast<char*>(header), blockSize)) {
     close();
     return false;
   }
-  // A mapping starts on a page, so the words are aligned.
-  const auto* header = reinterpret_cast<const std::uint64_t*>(file.data());
   const mappedFile::identity& id = dictionary.id();
-  const std::uint64_t slots = header[SlotCount];
+  std::uint64_t sample = 0;
   const bool matches =
       header[Magic] == magicWord() && header[Version] == version &&
       header[ByteOrder] == byteOrderMark &&
-      header[HeaderHash] == hashWords(header, HeaderHash) &&
+      header[HeaderHash] == hashWords(0, header, HeaderHash) &&
       header[DictionarySize] == id.size &&
       header[DictionaryDevice] == id.device &&
       header[DictionaryInode] == id.inode &&
       header[DictionarySeconds] == id.modifiedSeconds &&
       header[DictionaryNanoseconds] == id.modifiedNanoseconds &&
-      slots >= groupSlots && (slots & (slots - 1)) == 0 &&
-      slots <= file.size() / 8 &&
-      file.size() / 8 == HeaderWords + slots + slots / groupSlots &&
+      header[BucketCount] > 0 &&
+      file.size() / blockSize - 1 == header[BucketCount] &&
       header[RecordsStart] < id.size && header[WordCount] > 0 &&
       header[WordCount] <= id.size / recordLayout::size(0) &&
-      header[SampleHash] == sampleHash(dictionary.data(), dictionary.size());
+      sampleHash(dictionary, sample) && header[SampleHash] == sample;
   if (!matches) {
     close();
     return false;
   }
-  table.borrow(header + HeaderWords, static_cast<std::size_t>(slots));
-  checksums = header + HeaderWords + slots;
+  buckets = static_cast<std::size_t>(header[BucketCount]);
   words = static_cast<std::size_t>(header[WordCount]);
   start = static_cast<std::size_t>(header[RecordsStart]);
   return true;
 }
 
 void dictionaryIndex::close() {
-  table.clear();
   file.close();
-  checksums = nullptr;
+  buckets = 0;
   words = 0;
   start = 0;
 }
 
-bool dictionaryIndex::groupIntact(std::size_t group) const {
-  return hashWords(table.data() + group * groupSlots, groupSlots) ==
-         checksums[group];
-}
-
 std::size_t dictionaryIndex::locate(std::string_view text,
-                                    const mappedFile& dictionary,
+                                    const mappedFile& dictionary, char* record,
                                     bool& damaged) const {
   const std::uint64_t hash = textIndex::hashOf(text);
-  // The groups the probe passes through, up to a free slot, are checked
-  // first, so that a damaged slot cannot end the probe early unnoticed.
-  const std::size_t slots = table.capacity();
-  const std::uint64_t* slot = table.data();
-  std::size_t i = static_cast<std::size_t>(hash) & (slots - 1);
-  for (std::size_t groups = 0;; groups++) {
-    if (groups == slots / groupSlots || !groupIntact(i / groupSlots)) {
-      damaged = true;
-      return npos;
-    }
-    const std::size_t end = (i / groupSlots + 1) * groupSlots;
-    while (i < end && slot[i] != 0) {
-      i++;
-    }
-    if (i < end) {
+  const std::uint64_t tag = hash >> 32;
+  const std::size_t recordSize = recordLayout::size(text.size());
+  std::size_t slot = firstSlot(hash, buckets * slotsPerBucket);
+  // Along the buckets from the first slot to a free one; a probe through
+  // every bucket means an index this program did not write.
+  for (std::size_t visited = 0; visited < buckets; visited++) {
+    const std::size_t b = slot / slotsPerBucket;
+    std::uint64_t bucket[blockWords];
+    if (!file.readAt((1 + b) * blockSize, reinterpret_cast<char*>(bucket),
+                     blockSize) ||
+        bucket[slotsPerBucket] != hashWords(b, bucket, slotsPerBucket)) {
       break;
     }
-    i = end & (slots - 1);
+    for (std::size_t i = slot % slotsPerBucket; i < slotsPerBucket; i++) {
+      if (bucket[i] == 0) {
+        return npos;
+      }
+      if ((bucket[i] >> 32) != tag) {
+        continue;
+      }
+      const std::size_t at =
+          static_cast<std::size_t>(bucket[i] & 0xFFFFFFFF) - 1;
+      if (at >= start && dictionary.readAt(at, record, recordSize) &&
+          recordLayout::textLength(record) == text.size() &&
+          recordLayout::text(record) == text) {
+        return at;
+      }
+    }
+    slot = b + 1 == buckets ? 0 : (b + 1) * slotsPerBucket;
   }
-  const char* bytes = dictionary.data();
-  const std::size_t size = dictionary.size();
-  return table.find(hash, [&](std::size_t at) {
-    return at >= start && recordLayout::sizeAt(bytes, size, at) != 0 &&
-           recordLayout::text(bytes + at) == text;
-  });
+  damaged = true;
+  return npos;
 }
 
 }  // namespace chaffsift

@@ -1,7 +1,8 @@
 // The index file beside a binary dictionary file (its name plus ".idx"): a
-// hash table from each word to the offset of its record, so that a run that
-// only looks words up maps both files and touches a few pages of each. It
-// records which dictionary file it describes; any other use finds it ignored.
+// hash table from each word to the offset of its record, in buckets of one
+// disk block with their own checksum, so that a lookup reads one bucket and
+// one record. It records which dictionary file it describes; any other use
+// finds it ignored.
 #ifndef CHAFFSIFT_DICTIONARY_DICTIONARYINDEX_H
 #define CHAFFSIFT_DICTIONARY_DICTIONARYINDEX_H
 
@@ -11,14 +12,13 @@
 #include <string_view>
 
 #include "dictionary/mappedFile.h"
-#include "dictionary/textIndex.h"
 
 namespace chaffsift {
 
 class dictionaryIndex {
  public:
-  static constexpr std::size_t npos = textIndex::npos;
-  static constexpr std::uint64_t version = 1;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  static constexpr std::uint64_t version = 2;
 
   static std::string nameFor(const std::string& dictionaryName);
   // The bytes of the index of the dictionary file now at dictionaryName;
@@ -27,7 +27,7 @@ class dictionaryIndex {
   // or no word.
   static std::string contentsFor(const std::string& dictionaryName);
 
-  // Maps the index beside dictionaryName; false, with nothing kept, when
+  // Opens the index beside dictionaryName; false, with nothing kept, when
   // there is none or it is not the index of exactly this dictionary file
   // (stale, foreign, truncated, damaged or of another version).
   bool open(const std::string& dictionaryName, const mappedFile& dictionary);
@@ -35,20 +35,18 @@ class dictionaryIndex {
   // Words after the counts record, which ends at recordsStart.
   std::size_t wordCount() const { return words; }
   std::size_t recordsStart() const { return start; }
-  // Offset in the dictionary file of the record with this text, or npos.
-  // Every answer is checked against the file: an offset only where the
-  // record holds the text, npos only where the slots looked at pass their
+  // Offset in the dictionary file of the record with this text, or npos;
+  // a record found is copied to record (recordLayout::maxSize bytes).
+  // Every answer is checked against the files: an offset only where the
+  // record holds the text, npos only where the buckets looked at pass their
   // checksums. When they do not, damaged is set and the answer is npos:
   // the index must not be asked again.
   std::size_t locate(std::string_view text, const mappedFile& dictionary,
-                     bool& damaged) const;
+                     char* record, bool& damaged) const;
 
  private:
-  bool groupIntact(std::size_t group) const;
-
   mappedFile file;
-  textIndex table;
-  const std::uint64_t* checksums = nullptr;
+  std::size_t buckets = 0;
   std::size_t words = 0;
   std::size_t start = 0;
 };

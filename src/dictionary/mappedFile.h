@@ -1,6 +1,7 @@
 // A whole file mapped read-only into memory: its pages are shared through
 // the page cache with every other process that maps or reads the file, so
-// many concurrent readers hold one copy. Also tells which file it is.
+// many concurrent readers hold one copy. Also reads pieces of the same file
+// by position, and tells which file it is.
 #ifndef CHAFFSIFT_DICTIONARY_MAPPEDFILE_H
 #define CHAFFSIFT_DICTIONARY_MAPPEDFILE_H
 
@@ -35,8 +36,13 @@ class mappedFile {
   const char* data() const { return bytes; }
   std::size_t size() const { return length; }
   const identity& id() const { return which; }
+  // Copies n bytes from offset into to; false when the file has fewer.
+  // A few scattered pieces cost less this way than through the mapping,
+  // whose first touch of each page the system handles as a fault.
+  bool readAt(std::size_t offset, char* to, std::size_t n) const;
 
  private:
+  int descriptor = -1;
   const char* bytes = nullptr;
   std::size_t length = 0;
   identity which;

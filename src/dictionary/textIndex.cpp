@@ -4,14 +4,6 @@
 
 namespace chaffsift {
 
-std::uint64_t textIndex::hashOf(std::string_view text) {
-  std::uint64_t hash = 0xcbf29ce484222325;
-  for (const char c : text) {
-    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
-  }
-  return hash;
-}
-
 std::size_t textIndex::capacityFor(std::size_t count, unsigned numerator,
                                    unsigned denominator) {
   std::size_t capacity = 1024;
@@ -23,9 +15,8 @@ std::size_t textIndex::capacityFor(std::size_t count, unsigned numerator,
 
 textIndex& textIndex::operator=(textIndex&& other) noexcept {
   if (this != &other) {
-    const bool ownsSlots = !other.owned.empty();
     owned = std::move(other.owned);
-    slots = ownsSlots ? owned.data() : other.slots;
+    slots = owned.empty() ? nullptr : owned.data();
     count = other.count;
     other.clear();
   }
@@ -37,12 +28,6 @@ void textIndex::reset(std::size_t capacity) {
   owned.assign(capacity, 0);
   slots = owned.data();
   count = capacity;
-}
-
-void textIndex::borrow(const std::uint64_t* borrowed, std::size_t n) {
-  std::vector<std::uint64_t>().swap(owned);
-  slots = borrowed;
-  count = n;
 }
 
 void textIndex::clear() {

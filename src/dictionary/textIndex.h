@@ -1,7 +1,6 @@
 // A small open-addressing hash table from texts to positions: each 64-bit
 // slot holds the high half of the text's hash and the position plus one,
-// 0 when free. The caller keeps the texts and is asked to compare; the
-// slots may also be a read-only array kept elsewhere (a mapped index file).
+// 0 when free. The caller keeps the texts and is asked to compare.
 #ifndef CHAFFSIFT_DICTIONARY_TEXTINDEX_H
 #define CHAFFSIFT_DICTIONARY_TEXTINDEX_H
 
@@ -26,27 +25,29 @@ class textIndex {
   textIndex& operator=(textIndex&& other) noexcept;
 
   // FNV-1a, 64 bits: tokens are short, and this spreads them well enough.
-  static std::uint64_t hashOf(std::string_view text);
+  // Inline: every lookup and every insertion of training hashes a token.
+  static std::uint64_t hashOf(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (const char c : text) {
+      hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+    }
+    return hash;
+  }
   // The slot count for count entries at most numerator/denominator full.
   static std::size_t capacityFor(std::size_t count, unsigned numerator,
                                  unsigned denominator);
 
   // An empty table of capacity slots, a power of two.
   void reset(std::size_t capacity);
-  // Looks up in slots kept by the caller: count (a power of two) of them,
-  // which must stay unchanged while the index uses them.
-  void borrow(const std::uint64_t* slots, std::size_t count);
   void clear();
   bool empty() const { return count == 0; }
   std::size_t capacity() const { return count; }
   const std::uint64_t* data() const { return slots; }
 
-  // Adds a position without looking for its text first; needs a free slot
-  // in an owned table.
+  // Adds a position without looking for its text first; needs a free slot.
   void place(std::uint64_t hash, std::size_t position);
   // The first position of the text's probe sequence that same(position)
-  // accepts, or npos. Every probe sequence ends at a free slot or after
-  // every slot, so a damaged borrowed table cannot make it loop.
+  // accepts, or npos.
   template <typename samePredicate>
   std::size_t find(std::uint64_t hash, samePredicate same) const {
     if (count == 0) {

@@ -70,13 +70,14 @@ const dictionaryWord* wordStore::find(std::string_view text) const {
     return position == npos ? nullptr : &words[position];
   }
   const std::lock_guard<std::mutex> hold(cacheLock);
-  const std::size_t offset = imageLocate(text);
+  char scratch[recordLayout::maxSize];
+  const char* record = nullptr;
+  const std::size_t offset = imageLocate(text, scratch, record);
   if (offset == npos) {
     return nullptr;
   }
   const auto [at, isNew] = imageWords.try_emplace(offset);
   if (isNew) {
-    const char* record = imageBytes + offset;
     at->second.setFromBinary(record + 1, recordLayout::textLength(record),
                              recordLayout::numbers(record));
   }
@@ -179,6 +180,7 @@ wordStore::const_iterator wordStore::begin() const {
   if (imageHeld()) {
     const std::lock_guard<std::mutex> hold(cacheLock);
     if (!walkCopied) {
+      readImage();
       walkCopy.reserve(imageCount);
       for (std::size_t at = 0;;) {
         const std::size_t length =
@@ -227,16 +229,12 @@ wordStore::const_iterator wordStore::end() const {
   return it;
 }
 
-wordStore::blockFit wordStore::adoptBlock(block& records, std::size_t size) {
-  assert(empty() && "into an empty store");
-  clear();
-  // Offsets are 32-bit; a larger block is left to be merged word by word.
-  if (size >= textIndex::maxPosition) {
-    return OutOfOrder;
-  }
-  const char* bytes = records.get();
+std::size_t wordStore::markBlocks(const char* bytes, std::size_t size,
+                                  std::vector<std::uint32_t>& starts,
+                                  std::size_t& count) {
+  starts.clear();
   std::size_t at = 0;
-  std::size_t count = 0;
+  count = 0;
   std::string_view previous;
   while (at < size) {
     const std::size_t length = recordLayout::sizeAt(bytes, size, at);
@@ -245,15 +243,30 @@ wordStore::blockFit wordStore::adoptBlock(block& records, std::size_t size) {
     }
     const std::string_view text = recordLayout::text(bytes + at);
     if (count > 0 && !(previous < text)) {
-      imageBlocks.clear();
-      return OutOfOrder;
+      starts.clear();
+      return npos;
     }
     if (count % imageStride == 0) {
-      imageBlocks.push_back(static_cast<std::uint32_t>(at));
+      starts.push_back(static_cast<std::uint32_t>(at));
     }
     count++;
     previous = text;
     at += length;
+  }
+  return at;
+}
+
+wordStore::blockFit wordStore::adoptBlock(block& records, std::size_t size) {
+  assert(empty() && "into an empty store");
+  clear();
+  // Offsets are 32-bit; a larger block is left to be merged word by word.
+  if (size >= textIndex::maxPosition) {
+    return OutOfOrder;
+  }
+  std::size_t count = 0;
+  const std::size_t at = markBlocks(records.get(), size, imageBlocks, count);
+  if (at == npos) {
+    return OutOfOrder;
   }
   const bool whole = at == size;
   if (count > 0) {
@@ -285,6 +298,7 @@ void wordStore::unpack() {
     return;
   }
   changed();
+  readImage();
   words.reserve(imageCount);
   preferLargePages(words.data(), words.capacity() * sizeof(dictionaryWord));
   for (std::size_t at = 0;;) {
@@ -343,6 +357,29 @@ std::string_view wordStore::imageText(std::size_t offset) const {
   return recordLayout::text(imageBytes + offset);
 }
 
+void wordStore::readImage() const {
+  if (!imageFile || imageBlock) {
+    return;
+  }
+  const std::size_t start =
+      static_cast<std::size_t>(imageBytes - imageFile->data());
+  block records = allocateBlock(imageSize);
+  // Should the file no longer read, the mapping still serves.
+  if (records && imageFile->readAt(start, records.get(), imageSize)) {
+    imageBlock = std::move(records);
+    imageBytes = imageBlock.get();
+  }
+}
+
+void wordStore::searchInMemory() const {
+  readImage();
+  imageLookups = 0;
+  // Records out of order (a file changed since it was indexed) leave no
+  // block starts, and so the hash index at once.
+  std::size_t count = 0;
+  markBlocks(imageBytes, imageSize, imageBlocks, count);
+}
+
 void wordStore::buildImageIndex() const {
   // Three quarters full at most: the records are kept for lookups alone,
   // and the index should not cost more memory than the words would.
@@ -357,34 +394,48 @@ void wordStore::buildImageIndex() const {
   }
 }
 
-std::size_t wordStore::imageLocate(std::string_view text) const {
-  // Many lookups (a run that tests many messages) pay for an index of our
-  // own, whose probes need no checksums.
-  if (imageFileIndex && ++imageLookups > imageCount / 8) {
+std::size_t wordStore::imageLocate(std::string_view text, char* scratch,
+                                   const char*& record) const {
+  // Many lookups (a run that tests many messages) pay for reading the
+  // records into memory and searching them there: a lookup through the
+  // index file costs about what a few hundred records cost to read.
+  if (imageFileIndex && ++imageLookups > imageCount / 256) {
     imageFileIndex.reset();
-    buildImageIndex();
+    searchInMemory();
   }
   if (imageFileIndex) {
     bool damaged = false;
-    const std::size_t at = imageFileIndex->locate(text, *imageFile, damaged);
+    const std::size_t at =
+        imageFileIndex->locate(text, *imageFile, scratch, damaged);
     if (!damaged) {
+      record = scratch;
       return at == npos ? npos : at - imageFileIndex->recordsStart();
     }
     // The records are sound (they were checked against the index's record
-    // of them); only the index is not: one of our own serves from now on.
+    // of them); only the index is not: they are searched in memory now.
     imageFileIndex.reset();
-    buildImageIndex();
+    searchInMemory();
   }
   // Many lookups (a run that tests many messages) pay for an index.
   if (imageIndex.empty() &&
       (imageBlocks.empty() || ++imageLookups > imageCount / 8)) {
     buildImageIndex();
   }
+  std::size_t at = npos;
   if (!imageIndex.empty()) {
-    return imageIndex.find(
-        textIndex::hashOf(text),
-        [this, text](std::size_t at) { return imageText(at) == text; });
+    at = imageIndex.find(textIndex::hashOf(text), [this, text](std::size_t o) {
+      return imageText(o) == text;
+    });
+  } else {
+    at = imageSearch(text);
   }
+  if (at != npos) {
+    record = imageBytes + at;
+  }
+  return at;
+}
+
+std::size_t wordStore::imageSearch(std::string_view text) const {
   // The last block whose first word is not after text, then along it.
   const auto after =
       std::upper_bound(imageBlocks.begin(), imageBlocks.end(), text,

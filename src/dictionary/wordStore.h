@@ -1,7 +1,8 @@
 // Where the dictionary's words are kept: a vector of words, or the records
-// of a binary file kept as they lie (read into one block, or mapped with its
-// index file) until something needs more than lookups. Lookups and walks
-// never move a word: what find returns stays valid until the store changes.
+// of a binary file kept as they lie (read into one block, or mapped and
+// read through its index file) until something needs more than lookups. Lookups
+// and walks never move a word: what find returns stays valid until the store
+// changes.
 #ifndef CHAFFSIFT_DICTIONARY_WORDSTORE_H
 #define CHAFFSIFT_DICTIONARY_WORDSTORE_H
 
@@ -131,8 +132,22 @@ class wordStore {
   // The records, while there are any.
   bool imageHeld() const { return imageBytes != nullptr; }
   std::string_view imageText(std::size_t offset) const;
-  // Offset of the record with this text, or npos; under the lock.
-  std::size_t imageLocate(std::string_view text) const;
+  // Offset of the record with this text, or npos, and where its bytes are
+  // (in the image, or copied to scratch); under the lock.
+  std::size_t imageLocate(std::string_view text, char* scratch,
+                          const char*& record) const;
+  // Offset of the record with this text by the block starts, or npos.
+  std::size_t imageSearch(std::string_view text) const;
+  // Has the records of a mapped file in imageBlock, if they can be read.
+  void readImage() const;
+  // Leaves the mapped file's index for a search of the records in memory.
+  void searchInMemory() const;
+  // Notes where every imageStride-th record of bytes[0, size) starts in
+  // starts and counts the whole records; returns where they end, or npos
+  // (and no starts) when they do not ascend.
+  static std::size_t markBlocks(const char* bytes, std::size_t size,
+                                std::vector<std::uint32_t>& starts,
+                                std::size_t& count);
   // Indexes every whole record in imageIndex; under the lock.
   void buildImageIndex() const;
 
@@ -142,14 +157,17 @@ class wordStore {
   std::size_t inOrder = 0;
   textIndex index;
 
-  block imageBlock;
+  // A mapped file's records are read into imageBlock once more than
+  // lookups through its index need them: one read of the whole file costs
+  // less than touching each page of the mapping.
+  mutable block imageBlock;
   std::unique_ptr<mappedFile> imageFile;
-  const char* imageBytes = nullptr;
+  mutable const char* imageBytes = nullptr;
   std::size_t imageSize = 0;
   std::size_t imageCount = 0;
   // Where every imageStride-th record of a block starts.
   static constexpr std::size_t imageStride = 32;
-  std::vector<std::uint32_t> imageBlocks;
+  mutable std::vector<std::uint32_t> imageBlocks;
 
   // Built by const operations under the lock; dropped by every change.
   mutable std::mutex cacheLock;

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "dictionary/dictionary.h"
+#include "dictionary/mappedFile.h"
+#include "dictionary/recordLayout.h"
 #include "support/fileText.h"
 #include "support/scratchFolder.h"
 
@@ -124,6 +126,53 @@ TEST_F(dictionaryIndexTest, lookupsThroughTheIndexAgreeWithAPlainMap) {
   }
 }
 
+// The index itself, below the store (which soon stops asking it when
+// lookups are many): every word found at its record, nothing else found,
+// and a damaged bucket reported instead of answered from.
+TEST_F(dictionaryIndexTest, theIndexAloneFindsEveryRecordAndReportsDamage) {
+  const auto lookUpAll = [this](const plainMap& want, bool& damaged) {
+    mappedFile dictionaryFile;
+    dictionaryIndex index;
+    EXPECT_TRUE(dictionaryFile.open(name));
+    EXPECT_TRUE(index.open(name, dictionaryFile));
+    const std::string bytes = fileText(name);
+    char record[recordLayout::maxSize];
+    damaged = false;
+    for (const auto& [text, junk] : want) {
+      const std::size_t at =
+          index.locate(text, dictionaryFile, record, damaged);
+      if (damaged) {
+        EXPECT_EQ(at, dictionaryIndex::npos);
+        return;
+      }
+      ASSERT_NE(at, dictionaryIndex::npos) << text;
+      EXPECT_EQ(recordLayout::text(bytes.data() + at), text);
+      EXPECT_EQ(recordLayout::text(record), text);
+      const std::size_t missing =
+          index.locate(text + "z", dictionaryFile, record, damaged);
+      EXPECT_EQ(missing, dictionaryIndex::npos);
+      if (damaged) {
+        return;
+      }
+    }
+  };
+  for (const unsigned seed : {7u, 8u}) {
+    SCOPED_TRACE(seed);
+    plainMap want;
+    writeBytes(name, dictionaryBytes(seed, 3000, want));
+    writeIndex();
+    bool damaged = true;
+    lookUpAll(want, damaged);
+    EXPECT_FALSE(damaged);
+    // One byte of a slot of the fourth bucket (after the header block).
+    std::string idx = fileText(dictionaryIndex::nameFor(name));
+    idx[512 * 4 + 8 * 5 + 2] ^= 0x10;
+    writeBytes(dictionaryIndex::nameFor(name), idx);
+    lookUpAll(want, damaged);
+    EXPECT_TRUE(damaged);
+  }
+}
+
 TEST_F(dictionaryIndexTest, anIndexThatDoesNotFitIsIgnoredWithTheRightAnswers) {
   struct damage {
     const char* what;
@@ -175,12 +224,12 @@ TEST_F(dictionaryIndexTest, anIndexThatDoesNotFitIsIgnoredWithTheRightAnswers) {
       {"version changed", [&flipByte](auto&, auto& idx) { flipByte(idx, 8); },
        false},
       {"slot byte changed",
-       [&flipByte](auto&, auto& idx) { flipByte(idx, 14 * 8 + 1000 * 8 + 6); },
+       [&flipByte](auto&, auto& idx) { flipByte(idx, 512 + 1000 * 8 + 6); },
        true},
       {"slots zeroed",
        [](auto&, auto& idx) {
          std::string bytes = fileText(idx);
-         std::fill(bytes.begin() + 14 * 8, bytes.end(), '\0');
+         std::fill(bytes.begin() + 512, bytes.end(), '\0');
          writeBytes(idx, bytes);
        },
        true},
