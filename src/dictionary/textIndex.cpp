@@ -36,14 +36,4 @@ void textIndex::clear() {
   count = 0;
 }
 
-void textIndex::place(std::uint64_t hash, std::size_t position) {
-  assert(!owned.empty() && position <= maxPosition);
-  const std::size_t mask = count - 1;
-  std::size_t i = static_cast<std::size_t>(hash) & mask;
-  while (owned[i] != 0) {
-    i = (i + 1) & mask;
-  }
-  owned[i] = ((hash >> 32) << 32) | static_cast<std::uint64_t>(position + 1);
-}
-
 }  // namespace chaffsift

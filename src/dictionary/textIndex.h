@@ -4,6 +4,7 @@
 #ifndef CHAFFSIFT_DICTIONARY_TEXTINDEX_H
 #define CHAFFSIFT_DICTIONARY_TEXTINDEX_H
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -45,7 +46,15 @@ class textIndex {
   const std::uint64_t* data() const { return slots; }
 
   // Adds a position without looking for its text first; needs a free slot.
-  void place(std::uint64_t hash, std::size_t position);
+  void place(std::uint64_t hash, std::size_t position) {
+    assert(!owned.empty() && position <= maxPosition);
+    const std::size_t mask = count - 1;
+    std::size_t i = static_cast<std::size_t>(hash) & mask;
+    while (owned[i] != 0) {
+      i = (i + 1) & mask;
+    }
+    owned[i] = ((hash >> 32) << 32) | static_cast<std::uint64_t>(position + 1);
+  }
   // The first position of the text's probe sequence that same(position)
   // accepts, or npos.
   template <typename samePredicate>

@@ -1,6 +1,9 @@
 #include "dictionary/wordStore.h"
 
 #include <sys/mman.h>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#endif
 
 #include <cassert>
 #include <cstdlib>
@@ -11,6 +14,35 @@
 namespace chaffsift {
 
 namespace {
+
+// The lock of what const operations keep, taken only when the process runs
+// more than one thread: an uncontended lock still costs a tenth of a
+// lookup, and a run that tests many messages makes millions of them.
+class cacheHold {
+ public:
+  explicit cacheHold(std::mutex& m) : held(onlyThread() ? nullptr : &m) {
+    if (held != nullptr) {
+      held->lock();
+    }
+  }
+  cacheHold(const cacheHold&) = delete;
+  cacheHold& operator=(const cacheHold&) = delete;
+  ~cacheHold() {
+    if (held != nullptr) {
+      held->unlock();
+    }
+  }
+
+ private:
+  static bool onlyThread() {
+#if __has_include(<sys/single_threaded.h>)
+    return __libc_single_threaded != 0;
+#else
+    return false;
+#endif
+  }
+  std::mutex* held;
+};
 
 // Asks for large memory pages on a big fresh region; only a hint.
 void preferLargePages(void* start, std::size_t length) {
@@ -69,7 +101,7 @@ const dictionaryWord* wordStore::find(std::string_view text) const {
     const std::size_t position = locate(text);
     return position == npos ? nullptr : &words[position];
   }
-  const std::lock_guard<std::mutex> hold(cacheLock);
+  const cacheHold hold(cacheLock);
   char scratch[recordLayout::maxSize];
   const char* record = nullptr;
   const std::size_t offset = imageLocate(text, scratch, record);
@@ -178,7 +210,7 @@ void wordStore::clear() {
 wordStore::const_iterator wordStore::begin() const {
   const_iterator it;
   if (imageHeld()) {
-    const std::lock_guard<std::mutex> hold(cacheLock);
+    const cacheHold hold(cacheLock);
     if (!walkCopied) {
       readImage();
       walkCopy.reserve(imageCount);
@@ -198,7 +230,7 @@ wordStore::const_iterator wordStore::begin() const {
     }
     it.word = walkCopy.data();
   } else if (inOrder != words.size()) {
-    const std::lock_guard<std::mutex> hold(cacheLock);
+    const cacheHold hold(cacheLock);
     if (walkOrder.size() != words.size()) {
       walkOrder.clear();
       walkOrder.reserve(words.size());
