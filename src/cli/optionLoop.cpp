@@ -316,14 +316,14 @@ void readCSV(const char* name) {
 // it now lies. Without it a read costs more time, nothing else, so a
 // failure here is not reported.
 void writeDictionaryIndex(const std::string& name) {
-  const std::string contents = dictionaryIndex::contentsFor(name);
+  const dictionaryIndex::contents contents = dictionaryIndex::contentsFor(name);
   if (contents.empty()) {
     return;
   }
   safeOutputFile out(dictionaryIndex::nameFor(name));
   if (out.open(std::ios::binary)) {
-    out.stream().write(contents.data(),
-                       static_cast<std::streamsize>(contents.size()));
+    out.stream().write(contents.bytes.get(),
+                       static_cast<std::streamsize>(contents.size));
     out.commit();
   }
 }

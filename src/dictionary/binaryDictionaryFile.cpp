@@ -42,7 +42,7 @@ class chunkReader {
   template <typename block>
   void takeRest(block& out, std::size_t& size, std::size_t expected) {
     std::size_t capacity = (end - begin) + expected + 1;
-    out = wordStore::allocateBlock(capacity);
+    out = allocateLargeBlock(capacity);
     std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
               bytes.begin() + static_cast<std::ptrdiff_t>(end), out.get());
     size = end - begin;
@@ -50,7 +50,7 @@ class chunkReader {
     while (!atEnd) {
       if (size == capacity) {
         capacity *= 2;
-        block larger = wordStore::allocateBlock(capacity);
+        block larger = allocateLargeBlock(capacity);
         std::copy(out.get(), out.get() + size, larger.get());
         out.swap(larger);
       }

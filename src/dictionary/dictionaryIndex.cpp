@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "dictionary/dictionaryWord.h"
 #include "dictionary/recordLayout.h"
@@ -101,52 +101,70 @@ std::string dictionaryIndex::nameFor(const std::string& dictionaryName) {
   return dictionaryName + ".idx";
 }
 
-std::string dictionaryIndex::contentsFor(const std::string& dictionaryName) {
+dictionaryIndex::contents dictionaryIndex::contentsFor(
+    const std::string& dictionaryName) {
   mappedFile dictionary;
   if (!dictionary.open(dictionaryName) ||
       dictionary.size() > textIndex::maxPosition) {
     return {};
   }
-  const char* bytes = dictionary.data();
+  // Read in one piece: walking the mapping would fault in every page.
   const std::size_t size = dictionary.size();
+  const largeBlock copy = allocateLargeBlock(size);
+  if (!copy || !dictionary.readAt(0, copy.get(), size)) {
+    return {};
+  }
+  const char* bytes = copy.get();
   const std::size_t first = recordLayout::sizeAt(bytes, size, 0);
   if (first == 0 ||
       recordLayout::text(bytes) != dictionaryWord::pseudoCountsText) {
     return {};
   }
-  std::vector<std::uint32_t> offsets;
+  std::size_t wordCount = 0;
   std::string_view previous;
   for (std::size_t at = first; at < size;) {
     const std::size_t length = recordLayout::sizeAt(bytes, size, at);
     const std::string_view text = recordLayout::text(bytes + at);
-    if (length == 0 || (!offsets.empty() && !(previous < text))) {
+    if (length == 0 || (wordCount > 0 && !(previous < text))) {
       return {};
     }
-    offsets.push_back(static_cast<std::uint32_t>(at));
+    wordCount++;
     previous = text;
     at += length;
   }
   std::uint64_t sample = 0;
-  if (offsets.empty() || !sampleHash(dictionary, sample)) {
+  if (wordCount == 0 || !sampleHash(dictionary, sample)) {
     return {};
   }
 
   // At most half full, so that probes stay short and seldom leave a bucket.
   const std::size_t bucketCount =
-      (2 * offsets.size() + slotsPerBucket - 1) / slotsPerBucket;
+      (2 * wordCount + slotsPerBucket - 1) / slotsPerBucket;
   const std::size_t slotCount = bucketCount * slotsPerBucket;
-  std::vector<std::uint64_t> slots(slotCount, 0);
-  for (const std::uint32_t at : offsets) {
-    const std::uint64_t hash =
-        textIndex::hashOf(recordLayout::text(bytes + at));
-    std::size_t i = firstSlot(hash, slotCount);
-    while (slots[i] != 0) {
-      i = i + 1 == slotCount ? 0 : i + 1;
+  contents made;
+  made.size = (1 + bucketCount) * blockSize;
+  made.bytes = allocateLargeBlock(made.size);
+  if (!made.bytes) {
+    return {};
+  }
+  std::fill_n(made.bytes.get(), made.size, '\0');
+  // Fresh memory from the allocator is aligned for any fundamental type.
+  auto* out = reinterpret_cast<std::uint64_t*>(made.bytes.get());
+  const auto slot = [out](std::size_t k) -> std::uint64_t& {
+    return out[(1 + k / slotsPerBucket) * blockWords + k % slotsPerBucket];
+  };
+  // The records are whole and in order, as the first walk found.
+  for (std::size_t at = first; at < size;) {
+    const std::string_view text = recordLayout::text(bytes + at);
+    const std::uint64_t hash = textIndex::hashOf(text);
+    std::size_t k = firstSlot(hash, slotCount);
+    while (slot(k) != 0) {
+      k = k + 1 == slotCount ? 0 : k + 1;
     }
-    slots[i] = ((hash >> 32) << 32) | (static_cast<std::uint64_t>(at) + 1);
+    slot(k) = ((hash >> 32) << 32) | (static_cast<std::uint64_t>(at) + 1);
+    at += recordLayout::size(text.size());
   }
 
-  std::vector<std::uint64_t> out((1 + bucketCount) * blockWords, 0);
   const mappedFile::identity& id = dictionary.id();
   out[Magic] = magicWord();
   out[Version] = version;
@@ -156,20 +174,16 @@ std::string dictionaryIndex::contentsFor(const std::string& dictionaryName) {
   out[DictionaryInode] = id.inode;
   out[DictionarySeconds] = id.modifiedSeconds;
   out[DictionaryNanoseconds] = id.modifiedNanoseconds;
-  out[WordCount] = offsets.size();
+  out[WordCount] = wordCount;
   out[RecordsStart] = first;
   out[BucketCount] = bucketCount;
   out[SampleHash] = sample;
-  out[HeaderHash] = hashWords(0, out.data(), HeaderHash);
+  out[HeaderHash] = hashWords(0, out, HeaderHash);
   for (std::size_t b = 0; b < bucketCount; b++) {
-    std::uint64_t* bucket = out.data() + (1 + b) * blockWords;
-    std::copy_n(slots.begin() + static_cast<std::ptrdiff_t>(b * slotsPerBucket),
-                slotsPerBucket, bucket);
+    std::uint64_t* bucket = out + (1 + b) * blockWords;
     bucket[slotsPerBucket] = hashWords(b, bucket, slotsPerBucket);
   }
-
-  return std::string(reinterpret_cast<const char*>(out.data()),
-                     out.size() * sizeof(std::uint64_t));
+  return made;
 }
 
 bool dictionaryIndex::open(const std::string& dictionaryName,

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "dictionary/largeBlock.h"
 #include "dictionary/mappedFile.h"
 
 namespace chaffsift {
@@ -20,12 +21,20 @@ class dictionaryIndex {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   static constexpr std::uint64_t version = 2;
 
+  // The bytes of an index file.
+  struct contents {
+    largeBlock bytes;
+    std::size_t size = 0;
+    bool empty() const { return size == 0; }
+    std::string_view view() const { return {bytes.get(), size}; }
+  };
+
   static std::string nameFor(const std::string& dictionaryName);
-  // The bytes of the index of the dictionary file now at dictionaryName;
-  // empty when there is nothing to index: not a regular file, not a
-  // complete dictionary in ascending order, too large for 32-bit offsets,
-  // or no word.
-  static std::string contentsFor(const std::string& dictionaryName);
+  // The index of the dictionary file now at dictionaryName; empty when
+  // there is nothing to index: not a regular file, not a complete
+  // dictionary in ascending order, too large for 32-bit offsets, or no
+  // word.
+  static contents contentsFor(const std::string& dictionaryName);
 
   // Opens the index beside dictionaryName; false, with nothing kept, when
   // there is none or it is not the index of exactly this dictionary file

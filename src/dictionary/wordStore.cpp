@@ -1,6 +1,5 @@
 #include "dictionary/wordStore.h"
 
-#include <sys/mman.h>
 #if __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>
 #endif
@@ -44,39 +43,7 @@ class cacheHold {
   std::mutex* held;
 };
 
-// Asks for large memory pages on a big fresh region; only a hint.
-void preferLargePages(void* start, std::size_t length) {
-  const std::uintptr_t page = 4096;
-  const std::uintptr_t first =
-      (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
-  const std::uintptr_t last =
-      (reinterpret_cast<std::uintptr_t>(start) + length) & ~(page - 1);
-  if (last > first) {
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  }
-}
-
 }  // namespace
-
-void wordStore::releaseBlock::operator()(char* bytes) const {
-  std::free(bytes);
-}
-
-wordStore::block wordStore::allocateBlock(std::size_t size) {
-  constexpr std::size_t largePage = std::size_t{1} << 21;
-  if (size < largePage / 32) {
-    return block(
-        static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1))));
-  }
-  const std::size_t rounded = (size + largePage - 1) & ~(largePage - 1);
-  void* bytes = std::aligned_alloc(largePage, rounded);
-  if (bytes == nullptr) {
-    bytes = std::malloc(size);
-  } else {
-    madvise(bytes, rounded, MADV_HUGEPAGE);
-  }
-  return block(static_cast<char*>(bytes));
-}
 
 wordStore& wordStore::operator=(wordStore&& other) noexcept {
   if (this != &other) {
@@ -395,7 +362,7 @@ void wordStore::readImage() const {
   }
   const std::size_t start =
       static_cast<std::size_t>(imageBytes - imageFile->data());
-  block records = allocateBlock(imageSize);
+  block records = allocateLargeBlock(imageSize);
   // Should the file no longer read, the mapping still serves.
   if (records && imageFile->readAt(start, records.get(), imageSize)) {
     imageBlock = std::move(records);

@@ -18,6 +18,7 @@
 
 #include "dictionary/dictionaryIndex.h"
 #include "dictionary/dictionaryWord.h"
+#include "dictionary/largeBlock.h"
 #include "dictionary/mappedFile.h"
 #include "dictionary/textIndex.h"
 
@@ -61,13 +62,8 @@ class wordStore {
     const dictionaryWord* const* order = nullptr;
   };
 
-  struct releaseBlock {
-    void operator()(char* bytes) const;
-  };
-  // A block of memory for a file's records, on large pages where the system
-  // gives them: filling it costs a few page faults instead of one per 4 KiB.
-  using block = std::unique_ptr<char[], releaseBlock>;
-  static block allocateBlock(std::size_t size);
+  // A block of memory for a file's records.
+  using block = largeBlock;
 
   // How the records of a block fit the store.
   enum blockFit {

@@ -24,7 +24,7 @@ namespace {
 
 using plainMap = std::map<std::string, std::uint32_t>;
 
-void writeBytes(const std::filesystem::path& name, const std::string& bytes) {
+void writeBytes(const std::filesystem::path& name, std::string_view bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out << bytes;
 }
@@ -69,7 +69,7 @@ class dictionaryIndexTest : public scratchFolder {
   }
   void writeIndex() const {
     writeBytes(dictionaryIndex::nameFor(name),
-               dictionaryIndex::contentsFor(name));
+               dictionaryIndex::contentsFor(name).view());
   }
   // Reads the dictionary as a run does: through its index when it has one
   // that fits, else whole. True when the index served.
@@ -206,7 +206,7 @@ TEST_F(dictionaryIndexTest, anIndexThatDoesNotFitIsIgnoredWithTheRightAnswers) {
          plainMap other;
          const std::string elsewhere = dict + ".other";
          writeBytes(elsewhere, dictionaryBytes(5, 400, other));
-         writeBytes(idx, dictionaryIndex::contentsFor(elsewhere));
+         writeBytes(idx, dictionaryIndex::contentsFor(elsewhere).view());
        },
        false},
       {"dictionary edited in place, size and time kept",
