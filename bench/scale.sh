@@ -4,7 +4,9 @@
 # of 100,000, 1,000,000 and 4,000,000 made-up words (through the index file
 # that --write leaves beside D, and with the dictionary alone), beside
 # bogofilter on a database of the same words loaded with `bogoutil -l`.
-# Times are medians of several runs, taken in turns; memory is measured
+# Times are the least of several runs, taken in turns (on a shared machine
+# the least disturbed run shows the program's own cost; the median is
+# printed beside it for training and bulk); memory is measured
 # while the process waits for its message on a FIFO with the dictionary
 # read, from /proc/PID/smaps_rollup: Private_Clean + Private_Dirty is what
 # the process holds alone, Shared_* and Pss what it shares through the page
@@ -58,6 +60,7 @@ cd "$work"
 largest=$(ls -S corpus/test/ham/* corpus/test/spam/* | awk "NR == 1")
 nowUs() { echo "${EPOCHREALTIME/./}"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+least() { sort -n | head -n 1; }
 
 # The words of bench/peers.sh: pseudo-random letters and the word's number.
 for n in $sizes; do
@@ -136,7 +139,7 @@ printf '%-10s %-10s %9s %8s   %s\n' words tool "ms" "peak MB" \
   "after reading, kB: rss pss private shared"
 for n in $sizes; do
   for t in $tools; do
-    ms=$(echo "${runs[$t.$n]}" | tr ' ' '\n' | grep . | median)
+    ms=$(echo "${runs[$t.$n]}" | tr ' ' '\n' | grep . | least)
     case $t in
       indexed) mem=$(memory "$cs" --read "words.$n")
         peak=$(peakKb "$cs" --read "words.$n" --classify "$largest") ;;
@@ -181,10 +184,13 @@ if [ -n "$before" ]; then
     done
   done
   for p in before after; do
-    t=$(echo "${train[$p]}" | tr ' ' '\n' | grep . | median)
-    b=$(echo "${bulk[$p]}" | tr ' ' '\n' | grep . | median)
-    echo "$p: training $(ratio "$t" 1000) ms, bulk ${#args[@]} / 2 messages" \
-      "in $(ratio "$b" 1000) ms"
+    t=$(echo "${train[$p]}" | tr ' ' '\n' | grep . | least)
+    b=$(echo "${bulk[$p]}" | tr ' ' '\n' | grep . | least)
+    tm=$(echo "${train[$p]}" | tr ' ' '\n' | grep . | median)
+    bm=$(echo "${bulk[$p]}" | tr ' ' '\n' | grep . | median)
+    echo "$p: training $(ratio "$t" 1000) ms (median $(ratio "$tm" 1000))," \
+      "bulk $((${#args[@]} / 2)) messages in $(ratio "$b" 1000) ms" \
+      "(median $(ratio "$bm" 1000))"
     eval "t_$p=$t b_$p=$b"
   done
   echo "after / before: training $(ratio "$t_after" "$t_before")," \
