@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "dictionary/dictionaryWord.h"
 #include "dictionary/recordLayout.h"
@@ -95,6 +96,37 @@ std::size_t firstSlot(std::uint64_t hash, std::size_t slotCount) {
   return static_cast<std::size_t>(((hash & 0xFFFFFFFF) * slotCount) >> 32);
 }
 
+// Calls visit(offset, text) for every record from offset first to the end
+// of the file, in order, until it returns false; reads the file in pieces,
+// so that a large dictionary costs no large buffer. False when visit did,
+// or the file cannot be read, or its last record is cut short.
+template <typename visitor>
+bool eachRecord(const mappedFile& file, std::size_t first, visitor visit) {
+  std::vector<char> piece(std::size_t{1} << 16);
+  const std::size_t size = file.size();
+  for (std::size_t at = first; at < size;) {
+    const std::size_t n = std::min(piece.size(), size - at);
+    if (!file.readAt(at, piece.data(), n)) {
+      return false;
+    }
+    // A piece holds several whole records; the one it cuts short starts
+    // the next piece, unless the file ends in it.
+    std::size_t used = 0;
+    while (const std::size_t length =
+               recordLayout::sizeAt(piece.data(), n, used)) {
+      if (!visit(at + used, recordLayout::text(piece.data() + used))) {
+        return false;
+      }
+      used += length;
+    }
+    if (used == 0) {
+      return false;
+    }
+    at += used;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string dictionaryIndex::nameFor(const std::string& dictionaryName) {
@@ -108,29 +140,30 @@ dictionaryIndex::contents dictionaryIndex::contentsFor(
       dictionary.size() > textIndex::maxPosition) {
     return {};
   }
-  // Read in one piece: walking the mapping would fault in every page.
+  char counts[recordLayout::maxSize];
   const std::size_t size = dictionary.size();
-  const largeBlock copy = allocateLargeBlock(size);
-  if (!copy || !dictionary.readAt(0, copy.get(), size)) {
+  const std::size_t head = std::min(size, sizeof counts);
+  if (!dictionary.readAt(0, counts, head)) {
     return {};
   }
-  const char* bytes = copy.get();
-  const std::size_t first = recordLayout::sizeAt(bytes, size, 0);
+  const std::size_t first = recordLayout::sizeAt(counts, head, 0);
   if (first == 0 ||
-      recordLayout::text(bytes) != dictionaryWord::pseudoCountsText) {
+      recordLayout::text(counts) != dictionaryWord::pseudoCountsText) {
     return {};
   }
   std::size_t wordCount = 0;
-  std::string_view previous;
-  for (std::size_t at = first; at < size;) {
-    const std::size_t length = recordLayout::sizeAt(bytes, size, at);
-    const std::string_view text = recordLayout::text(bytes + at);
-    if (length == 0 || (wordCount > 0 && !(previous < text))) {
-      return {};
-    }
-    wordCount++;
-    previous = text;
-    at += length;
+  std::string previous;
+  const bool ascending =
+      eachRecord(dictionary, first, [&](std::size_t, std::string_view text) {
+        if (wordCount > 0 && !(std::string_view(previous) < text)) {
+          return false;
+        }
+        wordCount++;
+        previous = text;
+        return true;
+      });
+  if (!ascending) {
+    return {};
   }
   std::uint64_t sample = 0;
   if (wordCount == 0 || !sampleHash(dictionary, sample)) {
@@ -153,16 +186,18 @@ dictionaryIndex::contents dictionaryIndex::contentsFor(
   const auto slot = [out](std::size_t k) -> std::uint64_t& {
     return out[(1 + k / slotsPerBucket) * blockWords + k % slotsPerBucket];
   };
-  // The records are whole and in order, as the first walk found.
-  for (std::size_t at = first; at < size;) {
-    const std::string_view text = recordLayout::text(bytes + at);
-    const std::uint64_t hash = textIndex::hashOf(text);
-    std::size_t k = firstSlot(hash, slotCount);
-    while (slot(k) != 0) {
-      k = k + 1 == slotCount ? 0 : k + 1;
-    }
-    slot(k) = ((hash >> 32) << 32) | (static_cast<std::uint64_t>(at) + 1);
-    at += recordLayout::size(text.size());
+  const bool placed =
+      eachRecord(dictionary, first, [&](std::size_t at, std::string_view text) {
+        const std::uint64_t hash = textIndex::hashOf(text);
+        std::size_t k = firstSlot(hash, slotCount);
+        while (slot(k) != 0) {
+          k = k + 1 == slotCount ? 0 : k + 1;
+        }
+        slot(k) = ((hash >> 32) << 32) | (static_cast<std::uint64_t>(at) + 1);
+        return true;
+      });
+  if (!placed) {
+    return {};
   }
 
   const mappedFile::identity& id = dictionary.id();
