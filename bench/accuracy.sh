@@ -16,7 +16,7 @@
 #   test/spam/* (one message per file); by default the shared corpus
 #   ../shared/corpus/spamassassin-corpus.tar.gz beside the repository,
 #   unpacked. Environment: ONE_AT_A_TIME (50 messages of each training
-#   folder trained one per run), ROUNDS (3), CLASSIFY_RUNS (100 messages
+#   folder trained one per run), ROUNDS (5), CLASSIFY_RUNS (100 messages
 #   timed), TRAIN_RUNS (10 messages timed, each trained alone), PEERS
 #   ("bogofilter spamprobe"; those not installed are skipped), ROC (a file
 #   base for the learned method's ROC curve, written as ROC.png, ROC.dat,
@@ -26,7 +26,7 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 
 oneAtATime=${ONE_AT_A_TIME:-50}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
 classifyRuns=${CLASSIFY_RUNS:-100}
 trainRuns=${TRAIN_RUNS:-10}
 peers=${PEERS:-"bogofilter spamprobe"}
@@ -168,12 +168,15 @@ for r in $(seq "$rounds"); do
   read -r _ lClassMem < <(cpu "$cs" --import T.model --classify "${testSpam[0]}")
   echo "$dTrain $lTrain $dOne $lOne $dClass $lClass $dTrainMem $lTrainMem $lOneMem $dClassMem $lClassMem" >>ratios.txt
 done
-awk '{ print $2 / $1 }' ratios.txt | median >r.train
-awk '{ print ($3 > 0 ? $4 / $3 : 0) }' ratios.txt | median >r.one
-awk '{ print $6 / $5 }' ratios.txt | median >r.class
-echo "Training on both folders: learned / default = $(cat r.train)"
-echo "Training one message per process (read, train, write; $trainRuns messages): learned / default = $(cat r.one)"
-echo "Classifying $classifyRuns messages, one process each: learned / default = $(cat r.class)"
+# The median ratio, then each round's, to show how noisy the machine was.
+ratio() {
+  local each
+  each=$(awk -v a="$1" -v b="$2" '{ printf "%.2f\n", ($a > 0 ? $b / $a : 0) }' ratios.txt)
+  echo "$(median <<<"$each") (rounds: $(echo $each))"
+}
+echo "Training on both folders: learned / default = $(ratio 1 2)"
+echo "Training one message per process (read, train, write; $trainRuns messages): learned / default = $(ratio 3 4)"
+echo "Classifying $classifyRuns messages, one process each: learned / default = $(ratio 5 6)"
 awk 'NR == 1 { printf "Peak memory (KB): training default %d, learned %d; one message learned %d; classifying default %d, learned %d\n", $7, $8, $9, $10, $11 }' ratios.txt
 
 # Peers: each message scored alone; lines "label score verdict", verdict
