@@ -7,26 +7,28 @@
 # only. Ends with a tab-separated table, one row per method.
 #
 # Also: a check that undoing a training gives the model of never training it
-# (when the program has --unjunk), what one classification and one training
-# cost against the dictionary method's (median of ROUNDS, CPU seconds,
-# user + system), and peak memory.
+# (when the program has --unjunk), what classification, training and
+# training one message at a time cost against the dictionary method's
+# (median of ROUNDS, CPU seconds, user + system), and peak memory.
 #
 # Usage: bench/accuracy.sh [CORPUS]
 #   CORPUS: a folder with train-ham.mbox, train-spam.mbox, test/ham/* and
 #   test/spam/* (one message per file); by default the shared corpus
 #   ../shared/corpus/spamassassin-corpus.tar.gz beside the repository,
 #   unpacked. Environment: ONE_AT_A_TIME (50 messages of each training
-#   folder trained one per run), ROUNDS (3), CLASSIFY_RUNS (100 messages
-#   timed), PEERS ("bogofilter spamprobe"; those not installed are
-#   skipped), ROC (a file base for the learned method's ROC curve, written
-#   as ROC.png, ROC.dat, ROC.gp; empty: none).
+#   folder trained one per run), ROUNDS (5), CLASSIFY_RUNS (100 messages
+#   timed), TRAIN_RUNS (10 messages timed, each trained alone), PEERS
+#   ("bogofilter spamprobe"; those not installed are skipped), ROC (a file
+#   base for the learned method's ROC curve, written as ROC.png, ROC.dat,
+#   ROC.gp; empty: none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 
 oneAtATime=${ONE_AT_A_TIME:-50}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
 classifyRuns=${CLASSIFY_RUNS:-100}
+trainRuns=${TRAIN_RUNS:-10}
 peers=${PEERS:-"bogofilter spamprobe"}
 roc=${ROC:-}
 [ -n "$roc" ] && case $roc in /*) ;; *) roc=$repo/$roc ;; esac
@@ -142,27 +144,39 @@ classifyAll() {
     "$cs" "$@" --classify "$f" || true
   done
 }
+# Each message trained alone into the same model or dictionary, as a
+# delivery rule does: read it, add the message, write it.
+trainEach() {
+  local load=$1 from=$2 save=$3 to=$4
+  for f in "${testSpam[@]:0:$trainRuns}"; do
+    "$cs" "$load" "$from" --junk - "$save" "$to" <"$f" || true
+  done
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 : >ratios.txt
 for r in $(seq "$rounds"); do
   read -r dTrain dTrainMem < <(cpu "$cs" --mail "$trainHam" --junk "$trainSpam" --write T.dict)
   read -r lTrain lTrainMem < <(cpu "$cs" --engine learned --mail "$trainHam" --junk "$trainSpam" --export T.model)
-  read -r dOne _ < <(cpu "$cs" --read T.dict --junk - --write T2.dict <"${testSpam[0]}")
-  read -r lOne lOneMem < <(cpu "$cs" --import T.model --junk - --export T2.model <"${testSpam[0]}")
-  export -f classifyAll
-  export cs classifyRuns
+  export -f classifyAll trainEach
+  export cs classifyRuns trainRuns
+  read -r dOne _ < <(cpu bash -c "$(declare -p testSpam); trainEach --read T.dict --write T2.dict")
+  read -r lOne _ < <(cpu bash -c "$(declare -p testSpam); trainEach --import T.model --export T2.model")
+  read -r _ lOneMem < <(cpu "$cs" --import T.model --junk - --export T2.model <"${testSpam[0]}")
   read -r dClass _ < <(cpu bash -c "$(declare -p testHam testSpam); classifyAll --read T.dict")
   read -r lClass _ < <(cpu bash -c "$(declare -p testHam testSpam); classifyAll --import T.model")
   read -r _ dClassMem < <(cpu "$cs" --read T.dict --classify "${testSpam[0]}")
   read -r _ lClassMem < <(cpu "$cs" --import T.model --classify "${testSpam[0]}")
   echo "$dTrain $lTrain $dOne $lOne $dClass $lClass $dTrainMem $lTrainMem $lOneMem $dClassMem $lClassMem" >>ratios.txt
 done
-awk '{ print $2 / $1 }' ratios.txt | median >r.train
-awk '{ print ($3 > 0 ? $4 / $3 : 0) }' ratios.txt | median >r.one
-awk '{ print $6 / $5 }' ratios.txt | median >r.class
-echo "Training on both folders: learned / default = $(cat r.train)"
-echo "Training one message (read, train, write): learned / default = $(cat r.one)"
-echo "Classifying $classifyRuns messages, one process each: learned / default = $(cat r.class)"
+# The median ratio, then each round's, to show how noisy the machine was.
+ratio() {
+  local each
+  each=$(awk -v a="$1" -v b="$2" '{ printf "%.2f\n", ($a > 0 ? $b / $a : 0) }' ratios.txt)
+  echo "$(median <<<"$each") (rounds: $(echo $each))"
+}
+echo "Training on both folders: learned / default = $(ratio 1 2)"
+echo "Training one message per process (read, train, write; $trainRuns messages): learned / default = $(ratio 3 4)"
+echo "Classifying $classifyRuns messages, one process each: learned / default = $(ratio 5 6)"
 awk 'NR == 1 { printf "Peak memory (KB): training default %d, learned %d; one message learned %d; classifying default %d, learned %d\n", $7, $8, $9, $10, $11 }' ratios.txt
 
 # Peers: each message scored alone; lines "label score verdict", verdict

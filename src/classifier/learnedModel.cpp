@@ -30,10 +30,15 @@ std::uint64_t readNumber(const char* p, int bytes) {
   return v;
 }
 
-void appendNumber(std::string& out, std::uint64_t v, int bytes) {
-  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
-    out += static_cast<char>((v >> shift) & 0xFF);
+void putNumber(char* out, std::uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; i--, v >>= 8) {
+    out[i] = static_cast<char>(v & 0xFF);
   }
+}
+
+void appendNumber(std::string& out, std::uint64_t v, int bytes) {
+  out.resize(out.size() + static_cast<std::size_t>(bytes));
+  putNumber(&out[out.size() - static_cast<std::size_t>(bytes)], v, bytes);
 }
 
 // The first slot to probe for a hash in a table of 2^bits slots.
@@ -230,7 +235,10 @@ void learnedModel::fit() {
   for (const example& e : examples) {
     total += e.hashes.size();
   }
-  std::vector<std::uint64_t> index(1024, 0);
+  // Sized for the vocabulary of the last fit, which a few more messages
+  // seldom outgrow.
+  std::vector<std::uint64_t> index(
+      std::max<std::size_t>(1024, std::bit_ceil(2 * weights + 2)), 0);
   const auto slotOf = [&index](std::uint32_t h) {
     std::size_t s = homeSlot(h, index.size());
     while (index[s] != 0 && (index[s] >> 32) != h) {
@@ -239,9 +247,11 @@ void learnedModel::fit() {
     return s;
   };
   std::vector<std::uint32_t> vocabulary;
-  std::vector<std::uint32_t> flat;
-  flat.reserve(total);
-  std::vector<std::size_t> starts{0};
+  std::vector<std::uint32_t> flat(total);
+  std::size_t placed = 0;
+  std::vector<std::size_t> starts;
+  starts.reserve(order.size() + 1);
+  starts.push_back(0);
   for (std::size_t i : order) {
     for (std::uint32_t h : examples[i].hashes) {
       std::size_t s = slotOf(h);
@@ -257,9 +267,9 @@ void learnedModel::fit() {
           s = slotOf(h);
         }
       }
-      flat.push_back(static_cast<std::uint32_t>((index[s] & 0xFFFFFFFF) - 1));
+      flat[placed++] = static_cast<std::uint32_t>((index[s] & 0xFFFFFFFF) - 1);
     }
-    starts.push_back(flat.size());
+    starts.push_back(placed);
   }
   index.clear();
   index.shrink_to_fit();
@@ -314,15 +324,16 @@ void learnedModel::buildTable(const std::vector<std::uint32_t>& hashes,
   }
   slots = std::bit_ceil(2 * weights);
   ownTable.assign(slots * slotSize, '\0');
+  std::vector<bool> used(slots, false);
   for (std::size_t i = 0; i < hashes.size(); i++) {
     std::size_t s = homeSlot(hashes[i], slots);
-    while (readNumber(&ownTable[s * slotSize], 4) != 0) {
+    while (used[s]) {
       s = (s + 1) & (slots - 1);
     }
-    std::string slot;
-    appendNumber(slot, hashes[i], 4);
-    appendNumber(slot, std::bit_cast<std::uint32_t>(values[i]), 4);
-    ownTable.replace(s * slotSize, slotSize, slot);
+    used[s] = true;
+    char* slot = &ownTable[s * slotSize];
+    putNumber(slot, hashes[i], 4);
+    putNumber(slot + 4, std::bit_cast<std::uint32_t>(values[i]), 4);
   }
   table = ownTable.data();
 }
@@ -417,11 +428,16 @@ void learnedModel::write(std::ostream& os) {
   }
   std::string block;
   for (const example& e : examples) {
-    appendNumber(block, e.identity, 8);
-    block += static_cast<char>(e.isJunk ? 1 : 0);
-    appendNumber(block, e.hashes.size(), 4);
+    const std::size_t at = block.size();
+    block.resize(at + exampleHeadSize + 4 * e.hashes.size());
+    char* p = &block[at];
+    putNumber(p, e.identity, 8);
+    p[8] = static_cast<char>(e.isJunk ? 1 : 0);
+    putNumber(p + 9, e.hashes.size(), 4);
+    p += exampleHeadSize;
     for (std::uint32_t h : e.hashes) {
-      appendNumber(block, h, 4);
+      putNumber(p, h, 4);
+      p += 4;
     }
     if (block.size() >= 65536) {
       os.write(block.data(), static_cast<std::streamsize>(block.size()));

@@ -1,11 +1,11 @@
 #include "cli/addFolder.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <utility>
 #include <vector>
 
+#include "classifier/distinctHashes.h"
 #include "classifier/folderMessages.h"
 #include "classifier/learnedModel.h"
 #include "cli/progressLine.h"
@@ -45,21 +45,19 @@ void countFolder(const std::string& fileName,
   unsigned long tokens = 0;
   // The message being read, for the model: its identity so far and the
   // hashes of its tokens.
-  std::vector<std::uint32_t> hashes;
+  distinctHashes hashes;
   std::uint64_t identity = folderMessages::identityStart;
   unsigned messageNumber = 0;
   const auto keepMessage = [&]() {
     if (model != nullptr && !hashes.empty()) {
-      std::sort(hashes.begin(), hashes.end());
-      hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+      std::vector<std::uint32_t> sorted = hashes.takeSorted();
       if (removing) {
         model->forget(identity, category == dictionaryWord::Junk);
       } else {
         model->train(identity, category == dictionaryWord::Junk,
-                     std::move(hashes));
+                     std::move(sorted));
       }
     }
-    hashes.clear();
     identity = folderMessages::identityStart;
   };
   progressLine progress(fileName);
@@ -73,7 +71,7 @@ void countFolder(const std::string& fileName,
         keepMessage();
         messageNumber = folder.nMessages;
       }
-      hashes.push_back(learnedModel::tokenHash(word.text));
+      hashes.add(learnedModel::tokenHash(word.text));
       identity = folderMessages::identityStep(identity, word.text);
     }
     if (!removing) {
