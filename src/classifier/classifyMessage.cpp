@@ -72,6 +72,14 @@ std::vector<std::string> distinctTokens(tokenParser& parser) {
   return texts;
 }
 
+// Most significant first; of equal ones the greater text first.
+bool moreSignificant(const ratedToken& a, const ratedToken& b) {
+  if (a.significance != b.significance) {
+    return a.significance > b.significance;
+  }
+  return *a.text > *b.text;
+}
+
 }  // namespace
 
 verdict decideVerdict(double probability, double junkAt, double mailAt) {
@@ -93,12 +101,42 @@ classifyMessage::classifyMessage(mailFolder& inputFolder,
       words(dictionaryWords),
       novelProbability(novel) {}
 
-double classifyMessage::rate(const std::string& text) const {
+double tokenRating(const dictionary& words, const std::string& text,
+                   double novelProbability) {
   const dictionaryWord* w = words.find(text);
   if (w != nullptr && w->junkProbability >= 0) {
     return std::clamp(w->junkProbability, lowestRating, highestRating);
   }
   return novelProbability;
+}
+
+std::size_t rankTokens(const std::vector<std::string>& distinct,
+                       const dictionary& words, double novelProbability,
+                       unsigned count, std::vector<ratedToken>& ranked) {
+  ranked.clear();
+  ranked.reserve(distinct.size());
+  for (const std::string& text : distinct) {
+    const double p = tokenRating(words, text, novelProbability);
+    ranked.push_back({std::fabs(p - 0.5), p, &text});
+  }
+  // Of equal significance the greater text first, as a walk back from the
+  // end of a ranking filled in ascending text order meets them.
+  const std::size_t n = std::min<std::size_t>(count, ranked.size());
+  std::partial_sort(ranked.begin(),
+                    ranked.begin() + static_cast<std::ptrdiff_t>(n),
+                    ranked.end(), moreSignificant);
+  return n;
+}
+
+double combinedRating(const std::vector<ratedToken>& ranked, std::size_t n,
+                      double& probP, double& probQ) {
+  probP = 1;
+  probQ = 1;
+  for (std::size_t i = 0; i < n; i++) {
+    probP *= ranked[i].probability;
+    probQ *= 1 - ranked[i].probability;
+  }
+  return n == 0 ? 0.5 : probP / (probP + probQ);
 }
 
 unsigned classifyMessage::chosenCount(const ranking& ranked) const {
@@ -128,53 +166,26 @@ double classifyMessage::classifyThis() {
     return result;
   }
 
-  struct rated {
-    double significance;
-    double probability;
-    const std::string* text;
-  };
-  std::vector<rated> ranked;
-  ranked.reserve(distinct.size());
-  for (const std::string& text : distinct) {
-    const double p = rate(text);
-    ranked.push_back({std::fabs(p - 0.5), p, &text});
-  }
-  // Most significant first; of equal ones the greater text first, as a walk
-  // back from the end of a ranking filled in ascending text order meets them.
-  const auto first = [](const rated& a, const rated& b) {
-    if (a.significance != b.significance) {
-      return a.significance > b.significance;
-    }
-    return *a.text > *b.text;
-  };
-  const unsigned n = static_cast<unsigned>(
-      std::min<std::size_t>(significantWordCount, ranked.size()));
-  std::partial_sort(ranked.begin(), ranked.begin() + n, ranked.end(), first);
-
-  if (verbose) {
-    std::cerr << "Rank   Probability   Token\n";
-  }
+  std::vector<ratedToken> ranked;
+  const std::size_t n = rankTokens(distinct, words, novelProbability,
+                                   significantWordCount, ranked);
   double probP = 1;
   double probQ = 1;
-  unsigned r = 1;
-  for (auto it = ranked.begin(); r <= n; ++it, r++) {
-    const double p = it->probability;
-    if (verbose) {
-      std::cerr << std::setw(3) << r << "      " << std::setprecision(5)
-                << std::setw(9) << p << "  " << *it->text << '\n';
-    }
-    probP *= p;
-    probQ *= 1 - p;
-  }
-  const double result = n == 0 ? 0.5 : probP / (probP + probQ);
+  const double result = combinedRating(ranked, n, probP, probQ);
   if (verbose) {
+    std::cerr << "Rank   Probability   Token\n";
+    for (std::size_t r = 1; r <= n; r++) {
+      std::cerr << std::setw(3) << r << "      " << std::setprecision(5)
+                << std::setw(9) << ranked[r - 1].probability << "  "
+                << *ranked[r - 1].text << '\n';
+    }
     std::cerr << "ProbP = " << probP << ", ProbQ = " << probQ << '\n';
   }
 
   if (!parser.saveDiagnostics && transcriptFilename.empty()) {
     return result;
   }
-  std::sort(ranked.begin(), ranked.end(), first);
+  std::sort(ranked.begin(), ranked.end(), moreSignificant);
   ranking byRank;
   for (auto it = ranked.rbegin(); it != ranked.rend(); ++it) {
     byRank.emplace_hint(byRank.end(), it->significance, *it->text);

@@ -5,9 +5,11 @@
 #ifndef CHAFFSIFT_CLASSIFIER_CLASSIFYMESSAGE_H
 #define CHAFFSIFT_CLASSIFIER_CLASSIFYMESSAGE_H
 
+#include <cstddef>
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "dictionary/dictionary.h"
 #include "tokenizer/tokenParser.h"
@@ -22,6 +24,30 @@ enum class verdict { Junk, Mail, Indeterminate };
 // Junk at or above the junk threshold, else mail at or below the mail
 // threshold, else neither; the junk threshold wins where the two overlap.
 verdict decideVerdict(double probability, double junkAt, double mailAt);
+
+// The token's stored probability, held within 0.01..0.99, or the novel word
+// probability when it has none.
+double tokenRating(const dictionary& words, const std::string& text,
+                   double novelProbability);
+
+// One distinct token of a message as the dictionary method weighs it.
+struct ratedToken {
+  double significance;  // |probability - 0.5|
+  double probability;
+  const std::string* text;
+};
+
+// Rates every distinct token into ranked and puts the count most
+// significant first (of equal ones the greater text first); returns how
+// many that is: count, or fewer when the message has fewer tokens.
+std::size_t rankTokens(const std::vector<std::string>& distinct,
+                       const dictionary& words, double novelProbability,
+                       unsigned count, std::vector<ratedToken>& ranked);
+
+// The junk probability that the first n ranked tokens give together,
+// probP / (probP + probQ) of the products of p and of 1 - p; 0.5 for none.
+double combinedRating(const std::vector<ratedToken>& ranked, std::size_t n,
+                      double& probP, double& probQ);
 
 class classifyMessage {
  public:
@@ -48,9 +74,10 @@ class classifyMessage {
                                      std::list<std::string>::iterator where,
                                      const ranking& ranked) const;
 
-  // The token's stored probability, held within 0.01..0.99, or the novel
-  // word probability when it has none.
-  double rate(const std::string& text) const;
+  // The token's rating (see tokenRating).
+  double rate(const std::string& text) const {
+    return tokenRating(words, text, novelProbability);
+  }
 
  private:
   void writeDiagnosticsFile(double result, const ranking& ranked);

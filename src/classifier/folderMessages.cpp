@@ -1,9 +1,8 @@
 #include "classifier/folderMessages.h"
 
-#include <algorithm>
-#include <cmath>
 #include <unordered_set>
 
+#include "classifier/classifyMessage.h"
 #include "tokenizer/tokenDefinition.h"
 
 namespace chaffsift {
@@ -72,37 +71,12 @@ double dictionaryJunkProbability(const std::vector<std::string>& distinct,
                                  const dictionary& words,
                                  unsigned significantWordCount,
                                  double novelProbability) {
-  struct rated {
-    double significance;
-    double probability;
-    const std::string* text;
-  };
-  std::vector<rated> ranked;
-  ranked.reserve(distinct.size());
-  for (const std::string& text : distinct) {
-    const dictionaryWord* w = words.find(text);
-    const double p = w != nullptr && w->junkProbability >= 0
-                         ? std::clamp(w->junkProbability, 0.01, 0.99)
-                         : novelProbability;
-    ranked.push_back({std::fabs(p - 0.5), p, &text});
-  }
-  const auto first = [](const rated& a, const rated& b) {
-    if (a.significance != b.significance) {
-      return a.significance > b.significance;
-    }
-    return *a.text > *b.text;
-  };
-  const std::size_t n =
-      std::min<std::size_t>(significantWordCount, ranked.size());
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<long>(n),
-                    ranked.end(), first);
+  std::vector<ratedToken> ranked;
+  const std::size_t n = rankTokens(distinct, words, novelProbability,
+                                   significantWordCount, ranked);
   double probP = 1;
   double probQ = 1;
-  for (std::size_t i = 0; i < n; i++) {
-    probP *= ranked[i].probability;
-    probQ *= 1 - ranked[i].probability;
-  }
-  return n == 0 ? 0.5 : probP / (probP + probQ);
+  return combinedRating(ranked, n, probP, probQ);
 }
 
 }  // namespace chaffsift
