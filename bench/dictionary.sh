@@ -24,24 +24,9 @@ mkdir -p "$work"
 csv=$work/words.csv
 dict=$work/words.bin
 
-# Distinct words: a few pseudo-random letters (Park-Miller generator, exact
-# in awk's doubles) followed by the word's number, with counts to match.
+# A million distinct made-up words.
 if [ ! -s "$dict" ]; then
-  awk 'BEGIN {
-    x = 20021013
-    print "-1,400000,300000,\" COUNTS \""
-    for (i = 0; i < 1000000; i++) {
-      x = (x * 16807) % 2147483647
-      len = 2 + x % 6
-      w = ""
-      for (k = 0; k < len; k++) {
-        x = (x * 16807) % 2147483647
-        w = w sprintf("%c", 97 + x % 26)
-      }
-      w = w i
-      printf "-1,%d,%d,\"%s\"\n", x % 50, (x / 50) % 70, w
-    }
-  }' >"$csv"
+  awk -v n=1000000 -f bench/madeUpWords.awk >"$csv"
   "$cs" --csvread "$csv" --write "$dict"
 fi
 

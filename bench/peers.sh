@@ -241,24 +241,10 @@ if [ "$growth" != 0 ]; then
   record growDictBytes 4 0 "$(stat -c %s D.grow)"
   rm -f ham.[124] spam.[124]
 
-  # Distinct words: pseudo-random letters and the word's number (Park-Miller
-  # generator, exact in awk's doubles), with counts to match.
+  # Distinct made-up words, the same on every run.
   for n in 100000 1000000 4000000; do
     if [ ! -s "words.$n" ]; then
-      awk -v n="$n" 'BEGIN {
-        x = 20021013
-        print "-1,400000,300000,\" COUNTS \""
-        for (i = 0; i < n; i++) {
-          x = (x * 16807) % 2147483647
-          len = 2 + x % 6
-          w = ""
-          for (k = 0; k < len; k++) {
-            x = (x * 16807) % 2147483647
-            w = w sprintf("%c", 97 + x % 26)
-          }
-          printf "-1,%d,%d,\"%s%d\"\n", x % 50, (x / 50) % 70, w, i
-        }
-      }' >words.csv
+      awk -v n="$n" -f "$repo/bench/madeUpWords.awk" >words.csv
       "$cs" --csvread words.csv --write "words.$n"
       rm -f words.csv
     fi

@@ -65,20 +65,7 @@ least() { sort -n | head -n 1; }
 # The words of bench/peers.sh: pseudo-random letters and the word's number.
 for n in $sizes; do
   if [ ! -s "words.$n.idx" ]; then
-    awk -v n="$n" 'BEGIN {
-      x = 20021013
-      print "-1,400000,300000,\" COUNTS \""
-      for (i = 0; i < n; i++) {
-        x = (x * 16807) % 2147483647
-        len = 2 + x % 6
-        w = ""
-        for (k = 0; k < len; k++) {
-          x = (x * 16807) % 2147483647
-          w = w sprintf("%c", 97 + x % 26)
-        }
-        printf "-1,%d,%d,\"%s%d\"\n", x % 50, (x / 50) % 70, w, i
-      }
-    }' >words.csv
+    awk -v n="$n" -f "$repo/bench/madeUpWords.awk" >words.csv
     "$cs" --csvread words.csv --write "words.$n"
     cp "words.$n" "plain.$n"
     # bogoutil's lines: token, junk count, mail count, date.
