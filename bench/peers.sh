@@ -45,17 +45,8 @@ cs=$repo/build-peers/chaffsift
 g++ -O2 -std=c++20 -o build-peers/floor bench/floor.cpp
 floor=$repo/build-peers/floor
 
-if [ -n "${WORK:-}" ]; then
-  work=$WORK
-  mkdir -p "$work"
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
-if [ ! -s "$work/corpus/train-ham.mbox" ]; then
-  mkdir -p "$work/corpus"
-  tar -xzf "$corpusPack" -C "$work/corpus"
-fi
+source bench/workFolder.sh
+workFolder "$corpusPack"
 cd "$work"
 ham=corpus/train-ham.mbox
 spam=corpus/train-spam.mbox

@@ -45,17 +45,8 @@ else
 fi
 [ -z "$before" ] || before=$(realpath "$before")
 
-if [ -n "${WORK:-}" ]; then
-  work=$WORK
-  mkdir -p "$work"
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-fi
-if [ ! -s "$work/corpus/train-ham.mbox" ]; then
-  mkdir -p "$work/corpus"
-  tar -xzf "$corpusPack" -C "$work/corpus"
-fi
+source bench/workFolder.sh
+workFolder "$corpusPack"
 cd "$work"
 largest=$(ls -S corpus/test/ham/* corpus/test/spam/* | awk "NR == 1")
 nowUs() { echo "${EPOCHREALTIME/./}"; }
