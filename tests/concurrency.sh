@@ -10,7 +10,8 @@
 # the trainings done. Then writes that hit a file-size limit must exit 1
 # with a message and leave the old file as it was. Then a dictionary and
 # its index file replaced while readers classify. Last, concurrent
-# trainings of one dictionary without an outside lock must all count.
+# trainings of one dictionary, or of one learned model, without an outside
+# lock must all count.
 # Usage: tests/concurrency.sh PROGRAM
 set -euo pipefail
 
@@ -234,6 +235,25 @@ got=$(counts race.bin)
 [ "$got" = "-1,1,$writers,\" COUNTS \"" ] ||
   fail "after $writers concurrent trainings the counts are $got"
 [ -e race.bin.chaffsift-lock ] || fail "no lock file beside race.bin"
+
+# The same for a learned model trained one message per run, as a delivery
+# rule trains it: every message of many runs at once is kept.
+"$program" --engine learned --mail message.eml --export race.model
+pids=()
+for ((i = 0; i < writers; i++)); do
+  printf 'From a@example.com Sat Oct 12 10:00:00 2002\nSubject: %s\n\nword%s offer\n' \
+    "$i" "$i" >"junk.$i.eml"
+  "$program" --import race.model --junk "junk.$i.eml" --export race.model \
+    2>>race.err &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || fail "a concurrent model trainer failed: $(cat race.err)"
+done
+[ ! -s race.err ] || fail "concurrent model trainers: $(cat race.err)"
+kept=$("$program" --verbose --import race.model 2>&1 | grep 'model holds')
+[[ "$kept" == "Learned model holds $((writers + 1)) messages,"* ]] ||
+  fail "after $writers concurrent model trainings: $kept"
 
 # Two dictionaries rewritten by runs that name them in opposite orders: the
 # locks are taken in one order, so no pair of runs can wait for each other.

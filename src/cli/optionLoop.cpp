@@ -361,10 +361,11 @@ bool sameFile(const char* a, const char* b) {
          infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
-// The dictionary files the run reads and later writes: a quiet pass of the
-// same option parser over the command line, which stops where the run
-// itself would stop (--classify, --help, --version, --copyright, an option
-// error). Nothing is performed.
+// The dictionary and model files the run reads and later writes (as a
+// delivery rule training one message does): a quiet pass of the same option
+// parser over the command line, which stops where the run itself would
+// stop (--classify, --help, --version, --copyright, an option error).
+// Nothing is performed.
 std::vector<std::string> filesReadThenWritten(int argc, char** argv) {
   std::vector<std::string> read, rewritten;
   const int reportErrors = opterr;
@@ -377,10 +378,12 @@ std::vector<std::string> filesReadThenWritten(int argc, char** argv) {
     switch (opt) {
       case 'r':
       case OptCsvread:
+      case OptImport:
         read.push_back(optarg);
         break;
       case OptWrite:
       case OptCsvwrite:
+      case OptExport:
         for (const std::string& name : read) {
           if (sameFile(name.c_str(), optarg)) {
             rewritten.push_back(optarg);
