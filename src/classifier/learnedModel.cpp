@@ -221,7 +221,7 @@ void learnedModel::decodeExamples() {
 void learnedModel::fit() {
   // The examples in the order of their identities, a content hash: a fixed
   // shuffle that mixes mail and junk, whatever order they were trained in.
-  std::vector<std::size_t> order(examples.size());
+  largeVector<std::size_t> order(examples.size());
   for (std::size_t i = 0; i < order.size(); i++) {
     order[i] = i;
   }
@@ -237,7 +237,7 @@ void learnedModel::fit() {
   }
   // Sized for the vocabulary of the last fit, which a few more messages
   // seldom outgrow.
-  std::vector<std::uint64_t> index(
+  largeVector<std::uint64_t> index(
       std::max<std::size_t>(1024, std::bit_ceil(2 * weights + 2)), 0);
   const auto slotOf = [&index](std::uint32_t h) {
     std::size_t s = homeSlot(h, index.size());
@@ -247,9 +247,9 @@ void learnedModel::fit() {
     return s;
   };
   std::vector<std::uint32_t> vocabulary;
-  std::vector<std::uint32_t> flat(total);
+  largeVector<std::uint32_t> flat(total);
   std::size_t placed = 0;
-  std::vector<std::size_t> starts;
+  largeVector<std::size_t> starts;
   starts.reserve(order.size() + 1);
   starts.push_back(0);
   for (std::size_t i : order) {
@@ -287,7 +287,7 @@ void learnedModel::fit() {
           : std::clamp(static_cast<double>(nMail) / static_cast<double>(nJunk),
                        0.125, 8.0);
 
-  std::vector<double> w(vocabulary.size(), 0.0);
+  largeVector<double> w(vocabulary.size(), 0.0);
   double b = 0;
   for (unsigned pass = 0; pass < passes; pass++) {
     const double step = stepOfPass(pass);

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dictionary/largeBlock.h"
+
 namespace chaffsift {
 
 class learnedModel {
@@ -60,6 +62,8 @@ class learnedModel {
   // as attached, when they do not fill the file exactly. Training,
   // forgetting and writing need them loaded.
   bool loadExamples();
+  // Whether an attached file's examples are not decoded yet.
+  bool examplesPending() const { return pendingExamples != nullptr; }
 
   // Refits the weights when the examples have changed since the last fit.
   void settle();
@@ -103,7 +107,7 @@ class learnedModel {
   bool changed = false;
 
   // The weight table in file layout, in ownTable or in the attached file.
-  std::string ownTable;
+  largeVector<char> ownTable;
   const char* table = nullptr;
   std::size_t slots = 0;
   std::size_t weights = 0;

@@ -27,6 +27,7 @@
 #include "cli/safeOutputFile.h"
 #include "dictionary/dictionary.h"
 #include "dictionary/dictionaryIndex.h"
+#include "dictionary/largeBlock.h"
 #include "dictionary/mappedFile.h"
 #include "settings/fatalError.h"
 #include "settings/settings.h"
@@ -188,12 +189,24 @@ struct learnedState {
   bool inUse = false;  // --engine learned or --import: the model scores
   learnedModel model;
   std::unique_ptr<mappedFile> bytes;  // what the model reads, or null
+  largeBlock copy;                    // bytes read whole, once needed whole
   std::string fileName;               // the file imported last
 };
 
 // The kept messages of an imported model, which training, undoing and
 // exporting change or copy; their damage ends the run before any change.
 learnedModel& changeableModel(learnedState& learned) {
+  // Decoding every kept message through the mapping would fault in each of
+  // its pages; one read of the file into large pages costs far less. The
+  // model then reads the same bytes from the copy.
+  if (learned.model.examplesPending() && learned.bytes && !learned.copy) {
+    const std::size_t size = learned.bytes->size();
+    largeBlock copy = allocateLargeBlock(size);
+    if (copy && learned.bytes->readAt(0, copy.get(), size) &&
+        learned.model.attach(copy.get(), size) == learnedModel::Attached) {
+      learned.copy = std::move(copy);
+    }
+  }
   if (!learned.model.loadExamples()) {
     fatalFileError("Damaged learned model file", learned.fileName);
   }
@@ -222,6 +235,7 @@ void importModel(const char* name, learnedState& learned) {
   }
   // The model now reads these bytes; the ones it read before may go.
   learned.bytes = std::move(file);
+  learned.copy.reset();
   learned.fileName = name;
   learned.inUse = true;
   if (verbose) {
