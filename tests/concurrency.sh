@@ -214,6 +214,13 @@ swapReads=$(wc -l <answers.txt)
 counts() {
   "$program" --read "$1" --csvwrite /dev/stdout | grep '" COUNTS "$'
 }
+# Waits for the runs in pids: each must succeed and none write to race.err.
+waitForAll() {
+  for pid in "${pids[@]}"; do
+    wait "$pid" || fail "$1: one failed: $(cat race.err)"
+  done
+  [ ! -s race.err ] || fail "$1: $(cat race.err)"
+}
 writers=16
 "$program" --mail message.eml --write race.bin
 pids=()
@@ -227,10 +234,7 @@ for ((i = 0; i < writers; i++)); do
   fi
   pids+=($!)
 done
-for pid in "${pids[@]}"; do
-  wait "$pid" || fail "a concurrent writer failed: $(cat race.err)"
-done
-[ ! -s race.err ] || fail "concurrent writers: $(cat race.err)"
+waitForAll "concurrent writers"
 got=$(counts race.bin)
 [ "$got" = "-1,1,$writers,\" COUNTS \"" ] ||
   fail "after $writers concurrent trainings the counts are $got"
@@ -247,10 +251,7 @@ for ((i = 0; i < writers; i++)); do
     2>>race.err &
   pids+=($!)
 done
-for pid in "${pids[@]}"; do
-  wait "$pid" || fail "a concurrent model trainer failed: $(cat race.err)"
-done
-[ ! -s race.err ] || fail "concurrent model trainers: $(cat race.err)"
+waitForAll "concurrent model trainers"
 kept=$("$program" --verbose --import race.model 2>&1 | grep 'model holds')
 [[ "$kept" == "Learned model holds $((writers + 1)) messages,"* ]] ||
   fail "after $writers concurrent model trainings: $kept"
