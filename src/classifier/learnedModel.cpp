@@ -114,10 +114,7 @@ void learnedModel::train(std::uint64_t identity, bool isJunk,
     const std::size_t excess = examples.size() - maxExamples;
     examples.erase(examples.begin(),
                    examples.begin() + static_cast<long>(excess));
-    places.clear();
-    for (std::size_t i = 0; i < examples.size(); i++) {
-      places.emplace(examples[i].identity, i);
-    }
+    placeExamples();
   }
 }
 
@@ -148,10 +145,7 @@ void learnedModel::forgetLabel(bool isJunk) {
     return;
   }
   examples.erase(kept, examples.end());
-  places.clear();
-  for (std::size_t i = 0; i < examples.size(); i++) {
-    places.emplace(examples[i].identity, i);
-  }
+  placeExamples();
   changed = true;
 }
 
@@ -200,14 +194,18 @@ bool learnedModel::loadExamples() {
     return false;
   }
   examples = std::move(decoded);
-  places.clear();
-  for (std::size_t i = 0; i < examples.size(); i++) {
-    places.emplace(examples[i].identity, i);
-  }
+  placeExamples();
   pendingExamples = nullptr;
   pendingEnd = nullptr;
   pendingCount = 0;
   return true;
+}
+
+void learnedModel::placeExamples() {
+  places.clear();
+  for (std::size_t i = 0; i < examples.size(); i++) {
+    places.emplace(examples[i].identity, i);
+  }
 }
 
 void learnedModel::decodeExamples() {

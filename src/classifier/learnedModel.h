@@ -91,6 +91,8 @@ class learnedModel {
   };
 
   void decodeExamples();
+  // Notes where each example is, by identity, after examples moved.
+  void placeExamples();
   void fit();
   void buildTable(const std::vector<std::uint32_t>& hashes,
                   const std::vector<float>& values);

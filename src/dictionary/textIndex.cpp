@@ -13,27 +13,13 @@ std::size_t textIndex::capacityFor(std::size_t count, unsigned numerator,
   return capacity;
 }
 
-textIndex& textIndex::operator=(textIndex&& other) noexcept {
-  if (this != &other) {
-    owned = std::move(other.owned);
-    slots = owned.empty() ? nullptr : owned.data();
-    count = other.count;
-    other.clear();
-  }
-  return *this;
-}
-
 void textIndex::reset(std::size_t capacity) {
   assert((capacity & (capacity - 1)) == 0 && "a power of two");
-  owned.assign(capacity, 0);
-  slots = owned.data();
-  count = capacity;
+  slots.assign(capacity, 0);
 }
 
 void textIndex::clear() {
-  std::vector<std::uint64_t>().swap(owned);
-  slots = nullptr;
-  count = 0;
+  std::vector<std::uint64_t>().swap(slots);
 }
 
 }  // namespace chaffsift

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace chaffsift {
@@ -18,12 +17,6 @@ class textIndex {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   // Positions are stored in 32 bits, less the one of a free slot.
   static constexpr std::size_t maxPosition = 0xFFFFFFFE;
-
-  textIndex() = default;
-  textIndex(const textIndex&) = delete;
-  textIndex& operator=(const textIndex&) = delete;
-  textIndex(textIndex&& other) noexcept { *this = std::move(other); }
-  textIndex& operator=(textIndex&& other) noexcept;
 
   // FNV-1a, 64 bits: tokens are short, and this spreads them well enough.
   // Inline: every lookup and every insertion of training hashes a token.
@@ -41,31 +34,30 @@ class textIndex {
   // An empty table of capacity slots, a power of two.
   void reset(std::size_t capacity);
   void clear();
-  bool empty() const { return count == 0; }
-  std::size_t capacity() const { return count; }
-  const std::uint64_t* data() const { return slots; }
+  bool empty() const { return slots.empty(); }
+  std::size_t capacity() const { return slots.size(); }
 
   // Adds a position without looking for its text first; needs a free slot.
   void place(std::uint64_t hash, std::size_t position) {
-    assert(!owned.empty() && position <= maxPosition);
-    const std::size_t mask = count - 1;
+    assert(!slots.empty() && position <= maxPosition);
+    const std::size_t mask = slots.size() - 1;
     std::size_t i = static_cast<std::size_t>(hash) & mask;
-    while (owned[i] != 0) {
+    while (slots[i] != 0) {
       i = (i + 1) & mask;
     }
-    owned[i] = ((hash >> 32) << 32) | static_cast<std::uint64_t>(position + 1);
+    slots[i] = ((hash >> 32) << 32) | static_cast<std::uint64_t>(position + 1);
   }
   // The first position of the text's probe sequence that same(position)
-  // accepts, or npos.
+  // accepts, or npos. The table always keeps a free slot, which ends it.
   template <typename samePredicate>
   std::size_t find(std::uint64_t hash, samePredicate same) const {
-    if (count == 0) {
+    if (slots.empty()) {
       return npos;
     }
     const std::uint64_t tag = hash >> 32;
-    const std::size_t mask = count - 1;
-    std::size_t i = static_cast<std::size_t>(hash) & mask;
-    for (std::size_t probes = 0; probes < count; probes++) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(hash) & mask;;
+         i = (i + 1) & mask) {
       const std::uint64_t slot = slots[i];
       if (slot == 0) {
         return npos;
@@ -77,15 +69,11 @@ class textIndex {
           return position;
         }
       }
-      i = (i + 1) & mask;
     }
-    return npos;
   }
 
  private:
-  std::vector<std::uint64_t> owned;
-  const std::uint64_t* slots = nullptr;
-  std::size_t count = 0;
+  std::vector<std::uint64_t> slots;
 };
 
 }  // namespace chaffsift

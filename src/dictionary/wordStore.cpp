@@ -5,7 +5,6 @@
 #endif
 
 #include <cassert>
-#include <cstdlib>
 #include <utility>
 
 #include "dictionary/recordLayout.h"
@@ -43,6 +42,15 @@ class cacheHold {
   std::mutex* held;
 };
 
+// Calls visit(offset) for every whole record of bytes[0, size), in order.
+template <typename visitor>
+void eachRecord(const char* bytes, std::size_t size, visitor visit) {
+  for (std::size_t at = 0, length;
+       (length = recordLayout::sizeAt(bytes, size, at)) != 0; at += length) {
+    visit(at);
+  }
+}
+
 }  // namespace
 
 wordStore& wordStore::operator=(wordStore&& other) noexcept {
@@ -77,8 +85,7 @@ const dictionaryWord* wordStore::find(std::string_view text) const {
   }
   const auto [at, isNew] = imageWords.try_emplace(offset);
   if (isNew) {
-    at->second.setFromBinary(record + 1, recordLayout::textLength(record),
-                             recordLayout::numbers(record));
+    at->second.setFromRecord(record);
   }
   return &at->second;
 }
@@ -181,18 +188,10 @@ wordStore::const_iterator wordStore::begin() const {
     if (!walkCopied) {
       readImage();
       walkCopy.reserve(imageCount);
-      for (std::size_t at = 0;;) {
-        const std::size_t length =
-            recordLayout::sizeAt(imageBytes, imageSize, at);
-        if (length == 0) {
-          break;
-        }
+      eachRecord(imageBytes, imageSize, [this](std::size_t at) {
         walkCopy.emplace_back();
-        walkCopy.back().setFromBinary(imageBytes + at + 1,
-                                      recordLayout::textLength(imageBytes + at),
-                                      recordLayout::numbers(imageBytes + at));
-        at += length;
-      }
+        walkCopy.back().setFromRecord(imageBytes + at);
+      });
       walkCopied = true;
     }
     it.word = walkCopy.data();
@@ -300,17 +299,10 @@ void wordStore::unpack() {
   readImage();
   words.reserve(imageCount);
   preferLargePages(words.data(), words.capacity() * sizeof(dictionaryWord));
-  for (std::size_t at = 0;;) {
-    const std::size_t length = recordLayout::sizeAt(imageBytes, imageSize, at);
-    if (length == 0) {
-      break;
-    }
+  eachRecord(imageBytes, imageSize, [this](std::size_t at) {
     words.emplace_back();
-    words.back().setFromBinary(imageBytes + at + 1,
-                               recordLayout::textLength(imageBytes + at),
-                               recordLayout::numbers(imageBytes + at));
-    at += length;
-  }
+    words.back().setFromRecord(imageBytes + at);
+  });
   inOrder = words.size();
   imageBlock.reset();
   imageFile.reset();
@@ -383,14 +375,9 @@ void wordStore::buildImageIndex() const {
   // Three quarters full at most: the records are kept for lookups alone,
   // and the index should not cost more memory than the words would.
   imageIndex.reset(textIndex::capacityFor(imageCount, 3, 4));
-  for (std::size_t at = 0;;) {
-    const std::size_t length = recordLayout::sizeAt(imageBytes, imageSize, at);
-    if (length == 0) {
-      break;
-    }
+  eachRecord(imageBytes, imageSize, [this](std::size_t at) {
     imageIndex.place(textIndex::hashOf(imageText(at)), at);
-    at += length;
-  }
+  });
 }
 
 std::size_t wordStore::imageLocate(std::string_view text, char* scratch,
