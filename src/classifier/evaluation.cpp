@@ -18,9 +18,10 @@ namespace {
 // returns how many there were.
 template <typename messageUse>
 std::size_t eachMessage(const std::string& name,
-                        dictionaryWord::mailCategory category, messageUse use) {
+                        dictionaryWord::mailCategory category,
+                        bool withIdentity, messageUse use) {
   folderMessages messages(name, category);
-  tokenizedMessage message;
+  tokenizedMessage message(withIdentity);
   std::size_t n = 0;
   while (messages.next(message)) {
     use(message);
@@ -35,7 +36,7 @@ void examineFolder(const std::string& name,
                    dictionaryWord::mailCategory category,
                    const scoringMethod& method, accuracyReport& report) {
   const std::size_t n =
-      eachMessage(name, category, [&](const tokenizedMessage& message) {
+      eachMessage(name, category, false, [&](const tokenizedMessage& message) {
         report.add(method.junkProbability(message),
                    category == dictionaryWord::Junk);
       });
@@ -56,7 +57,8 @@ void crossValidate(const std::vector<trainedFolder>& folders, unsigned k,
   };
   std::vector<labelled> all;
   for (const trainedFolder& f : folders) {
-    eachMessage(f.name, f.category, [&](const tokenizedMessage& message) {
+    // The identity decides each message's fold.
+    eachMessage(f.name, f.category, true, [&](const tokenizedMessage& message) {
       all.push_back({message.kept(), f.category});
     });
   }

@@ -26,6 +26,8 @@ class learnedMethod : public scoringMethod {
   explicit learnedMethod(scoringMethod* words);
 
   const char* name() const override { return "learned"; }
+  // A message learned again takes its new label: it is known by identity.
+  bool needsIdentity() const override { return true; }
   // Decodes the kept messages of an imported model; their damage ends the
   // run before anything changes.
   void beginChange() override;

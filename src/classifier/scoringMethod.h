@@ -21,6 +21,8 @@ class scoringMethod {
   // The name --engine takes and --evaluate prints.
   virtual const char* name() const = 0;
 
+  // Whether learning and forgetting need the messages' identities.
+  virtual bool needsIdentity() const { return false; }
   // Called before a training or an undoing changes what was learned; a
   // method whose state cannot change ends the run here.
   virtual void beginChange() {}

@@ -10,20 +10,27 @@ namespace chaffsift {
 void tokenizedMessage::clear() {
   count = 0;
   id = fnv1a64Start;
-  seen.reset(textIndex::capacityFor(0, 1, 2));
+  if (seen.empty()) {
+    seen.reset(textIndex::capacityFor(0, 1, 2));
+  }
+  // A long message leaves a big table behind; emptying only the slots it
+  // used keeps the cost of the next short one small.
+  for (const std::size_t at : usedSlots) {
+    seen.free(at);
+  }
+  usedSlots.clear();
 }
 
-dictionaryWord& tokenizedMessage::slot() {
-  if (count == words.size()) {
-    words.emplace_back();
-    times.push_back(0);
-  }
-  return words[count];
+void tokenizedMessage::grow() {
+  words.emplace_back();
+  times.push_back(0);
 }
 
 void tokenizedMessage::add() {
   const std::string& text = words[count].text;
-  id = fnv1a64Step(fnv1a64(text, id), 0);  // the zero byte after the token
+  if (withIdentity) {
+    id = fnv1a64Step(fnv1a64(text, id), 0);  // the zero byte after the token
+  }
   const std::uint64_t hash = textIndex::hashOf(text);
   const auto same = [this, &text](std::size_t at) {
     return words[at].text == text;
@@ -38,11 +45,12 @@ void tokenizedMessage::add() {
   // Kept at most half full, so that probes stay short.
   if (2 * count + 2 > seen.capacity()) {
     seen.reset(2 * seen.capacity());
+    usedSlots.clear();
     for (std::size_t k = 0; k < count; k++) {
-      seen.place(textIndex::hashOf(words[k].text), k);
+      usedSlots.push_back(seen.place(textIndex::hashOf(words[k].text), k));
     }
   } else {
-    seen.place(hash, count - 1);
+    usedSlots.push_back(seen.place(hash, count - 1));
   }
 }
 
@@ -53,7 +61,7 @@ void tokenizedMessage::readAll(tokenParser& parser) {
 }
 
 tokenizedMessage tokenizedMessage::kept() const {
-  tokenizedMessage copy;
+  tokenizedMessage copy(withIdentity);
   copy.seen.clear();
   copy.words.assign(words.begin(),
                     words.begin() + static_cast<std::ptrdiff_t>(count));

@@ -26,7 +26,7 @@ void countFolder(const std::string& fileName,
   // goes when the parser goes.
   folderMessages messages(fileName, category);
   const mailFolder& folder = messages.source();
-  tokenizedMessage message;
+  tokenizedMessage message(method.needsIdentity());
   unsigned long tokens = 0;
   progressLine progress(fileName);
   unsigned messagesShown = 0;

@@ -33,7 +33,8 @@ class textIndex {
   std::size_t capacity() const { return slots.size(); }
 
   // Adds a position without looking for its text first; needs a free slot.
-  void place(std::uint64_t hash, std::size_t position) {
+  // Returns the slot it took.
+  std::size_t place(std::uint64_t hash, std::size_t position) {
     assert(!slots.empty() && position <= maxPosition);
     const std::size_t mask = slots.size() - 1;
     std::size_t i = static_cast<std::size_t>(hash) & mask;
@@ -41,7 +42,12 @@ class textIndex {
       i = (i + 1) & mask;
     }
     slots[i] = ((hash >> 32) << 32) | static_cast<std::uint64_t>(position + 1);
+    return i;
   }
+  // Frees a slot place() returned. Only for emptying the whole table slot
+  // by slot: freeing one entry alone would cut the probe sequences of
+  // others.
+  void free(std::size_t slot) { slots[slot] = 0; }
   // The first position of the text's probe sequence that same(position)
   // accepts, or npos. The table always keeps a free slot, which ends it.
   template <typename samePredicate>

@@ -49,7 +49,7 @@ class folderMessagesTest : public tokenDefinitions {
 TEST_F(folderMessagesTest, cutsAtSeparatorsAndKnowsAMessageAgain) {
   const std::string folder = CHAFFSIFT_FIXTURES "/pipelineMail.mbox";
   folderMessages first(folder, dictionaryWord::Mail);
-  tokenizedMessage message;
+  tokenizedMessage message(true);
   std::vector<std::uint64_t> identities;
   std::string firstTokens;
   while (first.next(message)) {
@@ -64,7 +64,7 @@ TEST_F(folderMessagesTest, cutsAtSeparatorsAndKnowsAMessageAgain) {
   EXPECT_NE(identities[0], identities[1]);
 
   folderMessages again(folder, dictionaryWord::Junk);
-  tokenizedMessage other;
+  tokenizedMessage other(true);
   ASSERT_TRUE(again.next(other));
   EXPECT_EQ(other.identity(), identities[0]);
   EXPECT_EQ(joined(other), firstTokens);
@@ -74,7 +74,7 @@ TEST_F(folderMessagesTest, cutsAtSeparatorsAndKnowsAMessageAgain) {
 // covers every token in order, and where one token ends and the next
 // begins.
 TEST_F(folderMessagesTest, distinctTokensCountedAndIdentitySeesBoundaries) {
-  tokenizedMessage message;
+  tokenizedMessage message(true);
   EXPECT_EQ(readAll("b a b c a b\n", message), "b*3 a*2 c");
   const std::uint64_t repeated = message.identity();
   readAll("b a c\n", message);
@@ -108,6 +108,8 @@ TEST_F(folderMessagesTest, aLongMessageLeavesNothingForTheNext) {
   ASSERT_EQ(message.size(), 1500u);
   EXPECT_EQ(message.occurrences(1499), 2u);
   EXPECT_EQ(readAll("w7 x w7\n", message), "w7*2 x");
+  // A slot the long message left would find w0 where it stood then.
+  EXPECT_EQ(readAll("w0 w0\n", message), "w0*2");
 }
 
 // The report scores each message of a folder apart; it must give what
@@ -141,7 +143,7 @@ TEST_F(folderMessagesTest, dictionaryScoreEqualsClassifyingTheMessage) {
 
 TEST_F(folderMessagesTest, learnedScoreEqualsClassifyingTheMessage) {
   learnedMethod method(nullptr);
-  tokenizedMessage trained;
+  tokenizedMessage trained(true);
   readAll("free money\n", trained);
   method.learn(trained, dictionaryWord::Junk);
   readAll("meeting agenda\n", trained);

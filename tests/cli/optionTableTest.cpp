@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace chaffsift {
 
@@ -43,6 +44,48 @@ TEST(optionTable, everyOptionButAnAliasHasAUsageLine) {
     }
     EXPECT_NE(text.str().find(std::string("    ") + row.column),
               std::string::npos);
+  }
+}
+
+// A new option must never take over an abbreviation a user may already
+// write: every prefix that picked exactly one of these options before must
+// pick that option still.
+TEST(optionTable, everyAbbreviationInUseKeepsItsOption) {
+  const std::vector<std::string> before = {
+      "annotate",   "binword",    "classify",   "clearjunk",  "clearmail",
+      "copyright",  "csvread",    "csvwrite",   "curve",      "engine",
+      "evaluate",   "examjunk",   "exammail",   "export",     "folds",
+      "help",       "import",     "junk",       "list",       "mail",
+      "newword",    "pdiag",      "plot",       "prune",      "ptrace",
+      "purge",      "read",       "sigwords",   "statistics", "test",
+      "threshjunk", "threshmail", "transcript", "unjunk",     "unmail",
+      "verbose",    "version",    "write"};
+  const auto startsWith = [](const std::string& name,
+                             const std::string& prefix) {
+    return name.compare(0, prefix.size(), prefix) == 0;
+  };
+  for (const std::string& name : before) {
+    for (std::size_t length = 1; length <= name.size(); length++) {
+      const std::string prefix = name.substr(0, length);
+      std::size_t pickedBefore = 0;
+      for (const std::string& other : before) {
+        pickedBefore += startsWith(other, prefix) ? 1 : 0;
+      }
+      if (pickedBefore != 1 && prefix != name) {
+        continue;
+      }
+      std::vector<std::string> pickedNow;
+      for (const optionRow& row : optionTable()) {
+        if (row.name == prefix) {
+          pickedNow = {row.name};
+          break;
+        }
+        if (startsWith(row.name, prefix)) {
+          pickedNow.push_back(row.name);
+        }
+      }
+      EXPECT_EQ(pickedNow, std::vector<std::string>{name}) << "--" << prefix;
+    }
   }
 }
 
