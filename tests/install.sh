@@ -19,10 +19,11 @@ fail() {
 }
 
 doc=share/doc/chaffsift
+data=share/chaffsift
 installedFiles="bin/chaffsift share/man/man1/chaffsift.1 $doc/README.md
-  $doc/procmail/chaffsift-train.rc $doc/procmail/chaffsift-header.rc
-  $doc/procmail/chaffsift-status.rc $doc/maildrop/chaffsift-train
-  $doc/maildrop/chaffsift-header $doc/maildrop/chaffsift-status
+  $data/procmail/chaffsift-train.rc $data/procmail/chaffsift-header.rc
+  $data/procmail/chaffsift-status.rc $data/maildrop/chaffsift-train
+  $data/maildrop/chaffsift-header $data/maildrop/chaffsift-status
   share/bash-completion/completions/chaffsift"
 
 # The configured prefix, staged under DESTDIR as a package build does.
