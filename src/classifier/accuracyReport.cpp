@@ -2,32 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <iostream>
 #include <sstream>
 
 #include "classifier/classifyMessage.h"
-#include "platform/plotPipeline.h"
-#include "settings/escapeControls.h"
 #include "settings/settings.h"
 
 namespace chaffsift {
 
-namespace {
-
-std::string formatted(double value, int digits) {
+std::string shortNumber(double value, int digits) {
   std::ostringstream os;
+  os.imbue(std::locale::classic());
   os.precision(digits);
   os << value;
   return os.str();
 }
 
+namespace {
+
 std::string percentOf(std::size_t part, std::size_t whole) {
-  return formatted(whole == 0 ? 0.0
-                              : 100.0 * static_cast<double>(part) /
-                                    static_cast<double>(whole),
-                   4) +
+  return shortNumber(whole == 0 ? 0.0
+                                : 100.0 * static_cast<double>(part) /
+                                      static_cast<double>(whole),
+                     4) +
          "%";
 }
 
@@ -138,24 +135,24 @@ void accuracyReport::print(std::ostream& os, const std::string& method,
   const verdictCounts counts = verdicts(junkBar, mailBar);
   os << "Accuracy of the " << method << " method on " << nMail << " mail and "
      << nJunk << " junk messages:\n";
-  os << "  Junk threshold " << formatted(junkBar, 5) << ", mail threshold "
-     << formatted(mailBar, 5) << ":\n";
+  os << "  Junk threshold " << shortNumber(junkBar, 5) << ", mail threshold "
+     << shortNumber(mailBar, 5) << ":\n";
   os << "    False positives: " << counts.falsePositives << " ("
      << percentOf(counts.falsePositives, nMail) << " of mail)\n";
   os << "    False negatives: " << counts.falseNegatives << " ("
      << percentOf(counts.falseNegatives, nJunk) << " of junk)\n";
   os << "    Unsure: " << counts.unsure << '\n';
-  os << "  1-AUC: " << formatted(oneMinusAucPercent(), 4) << "%\n";
+  os << "  1-AUC: " << shortNumber(oneMinusAucPercent(), 4) << "%\n";
   for (double loss : reportedLosses) {
     const std::size_t lost =
         static_cast<std::size_t>(std::floor(loss * static_cast<double>(nMail)));
-    os << "  Junk caught with " << formatted(100 * loss, 3)
+    os << "  Junk caught with " << shortNumber(100 * loss, 3)
        << "% of mail lost (" << lost << "): " << junkCaughtAtMailLoss(loss)
        << " of " << nJunk << '\n';
   }
   if (nMail > 0) {
     os << "  No false positives with a junk threshold above "
-       << formatted(highestMailScore(), 6) << " (catches "
+       << shortNumber(highestMailScore(), 6) << " (catches "
        << junkCaughtAtMailLoss(0) << " of " << nJunk << ")\n";
   }
   if (nJunk > 0) {
@@ -164,7 +161,7 @@ void accuracyReport::print(std::ostream& os, const std::string& method,
         std::count_if(mailScores.begin(), mailScores.end(),
                       [lowest](double s) { return s < lowest; }));
     os << "  No false negatives with a mail threshold below "
-       << formatted(lowest, 6) << " (passes " << below << " of " << nMail
+       << shortNumber(lowest, 6) << " (passes " << below << " of " << nMail
        << ")\n";
   }
 }
@@ -188,44 +185,17 @@ void accuracyReport::writeRocData(std::ostream& os) const {
     while (j < junk.size() && junk[j] == s) {
       j++;
     }
-    os << formatted(mail.empty() ? 0.0
-                                 : 100.0 * static_cast<double>(m) /
-                                       static_cast<double>(mail.size()),
-                    8)
+    os << shortNumber(mail.empty() ? 0.0
+                                   : 100.0 * static_cast<double>(m) /
+                                         static_cast<double>(mail.size()),
+                      8)
        << ' '
-       << formatted(junk.empty() ? 0.0
-                                 : 100.0 * static_cast<double>(j) /
-                                       static_cast<double>(junk.size()),
-                    8)
+       << shortNumber(junk.empty() ? 0.0
+                                   : 100.0 * static_cast<double>(j) /
+                                         static_cast<double>(junk.size()),
+                      8)
        << '\n';
   }
-}
-
-bool accuracyReport::plotRocCurve(const std::string& base) const {
-  if (verbose) {
-    std::cerr << "Plotting ROC curve to " << escapeControls(base) << ".png\n";
-  }
-  std::ofstream script(base + ".gp");
-  std::ofstream data(base + ".dat");
-  writeRocData(data);
-  // A logarithmic axis has no place for 0% mail lost: those points sit at
-  // the left edge, half a message's share.
-  const double edge =
-      50.0 / static_cast<double>(std::max<std::size_t>(mailCount(), 1));
-  script << "set term pbm small color\n"
-            "set logscale x\n"
-            "set xrange ["
-         << formatted(edge, 6)
-         << ":100]\n"
-            "set yrange [0:100]\n"
-            "set grid\n"
-            "set xlabel \"Mail lost (%)\"\n"
-            "set ylabel \"Junk caught (%)\"\n"
-            "plot "
-         << gnuplotDataFile(base)
-         << " using ($1 > 0 ? $1 : " << formatted(edge, 6)
-         << "):2 title \"\" with steps\n";
-  return renderPlot(base, script, data);
 }
 
 }  // namespace chaffsift

@@ -1,7 +1,7 @@
 // The accuracy report: labelled scores of messages whose true category is
 // known, and the figures a user judges a set-up by: verdict counts at the
 // thresholds, the area above the ROC curve, junk caught for a given loss of
-// mail, and the ROC curve itself as a picture.
+// mail, and the points of the ROC curve.
 #ifndef CHAFFSIFT_CLASSIFIER_ACCURACYREPORT_H
 #define CHAFFSIFT_CLASSIFIER_ACCURACYREPORT_H
 
@@ -11,6 +11,10 @@
 #include <vector>
 
 namespace chaffsift {
+
+// The value with at most digits significant digits, as the report prints
+// numbers: the same text in every locale.
+std::string shortNumber(double value, int digits);
 
 class accuracyReport {
  public:
@@ -46,10 +50,6 @@ class accuracyReport {
   // percentage of mail lost and of junk caught when every message scoring
   // at or above one of the distinct scores is called junk.
   void writeRocData(std::ostream& os) const;
-  // Writes base.dat and base.gp and runs gnuplot and pnmtopng to make
-  // base.png; prints the pipeline's command line on standard output. False
-  // when the image could not be made (reported on standard error).
-  bool plotRocCurve(const std::string& base) const;
 
  private:
   std::vector<double> mailScores;

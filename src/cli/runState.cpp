@@ -12,7 +12,7 @@ accuracyReport& runState::gather() {
     report.clear();
     reported = false;
   }
-  return report;
+  return report.under(methods.current().name());
 }
 
 }  // namespace chaffsift

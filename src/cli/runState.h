@@ -10,6 +10,7 @@
 
 #include "classifier/accuracyReport.h"
 #include "classifier/evaluation.h"
+#include "classifier/scoreSets.h"
 #include "classifier/scoringMethods.h"
 
 namespace chaffsift {
@@ -23,19 +24,19 @@ class runState {
   // program names the program in option errors; it must outlive this.
   explicit runState(const char* program);
 
-  // The report that scores go into; scores gathered after a report or a
-  // curve start a new set.
+  // The report that scores of the method in use go into; scores gathered
+  // after a report or a curve start new sets.
   accuracyReport& gather();
   // A report or a curve was made of the scores gathered so far.
   void reportMade() { reported = true; }
-  const accuracyReport& scores() const { return report; }
+  const scoreSets& scores() const { return report; }
 
   const char* const program;
   scoringMethods methods;
   std::vector<trainedFolder> trained;
 
  private:
-  accuracyReport report;
+  scoreSets report;
   bool reported = false;
 };
 

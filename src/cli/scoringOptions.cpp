@@ -163,7 +163,7 @@ int evaluateOption(runState& run, const char*) {
 
 int curveOption(runState& run, const char* base) {
   run.reportMade();
-  if (!run.scores().plotRocCurve(base)) {
+  if (!run.scores().plotRocCurves(base, run.methods.current().name())) {
     return 1;  // reported by the plot
   }
   return keepGoing;

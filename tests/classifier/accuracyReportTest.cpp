@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "classifier/scoreSets.h"
 #include "platform/plotPipeline.h"
 #include "support/cerrCapture.h"
 #include "support/fileText.h"
@@ -133,8 +134,9 @@ TEST_F(accuracyReportCurve, nameRunsNoCommand) {
   const std::string base = "<touch curveRan;true ";
   const cerrCapture out(std::cout);
   const cerrCapture err;
-  EXPECT_TRUE(reportOf({0.2, 0.6}, {0.6, 0.9}).plotRocCurve(base))
-      << err.text();
+  scoreSets sets;
+  sets.under("default") = reportOf({0.2, 0.6}, {0.6, 0.9});
+  EXPECT_TRUE(sets.plotRocCurves(base, "default")) << err.text();
   EXPECT_EQ(fileText(base + ".png").substr(1, 3), "PNG");
   EXPECT_FALSE(std::filesystem::exists("curveRan"));
 }

@@ -7,6 +7,10 @@ set(examBoth "--exammail|${mailFolder}|--examjunk|${junkFolder}")
 addCliCase(accuracyReportDefault
            "${trainBoth}|${examBoth}|--evaluate|--threshmail|0.1|--evaluate|--curve|roc"
            empty.txt 0 FILES roc.dat roc.gp)
+# Scores gathered under two methods: a report and a line on the curve each.
+addCliCase(accuracyTwoMethodsOneCurve
+           "--engine|learned|${trainBoth}|--engine|default|${examBoth}|--engine|learned|${examBoth}|--evaluate|--curve|roc"
+           empty.txt 0 FILES roc.dat roc.gp)
 # A report, then a new set of scores: those of 2-fold cross-validation.
 addCliCase(accuracyCrossValidation
            "${trainBoth}|${examBoth}|--evaluate|--folds|2|--evaluate|--engine|learned|--folds|2|--evaluate"
