@@ -4,10 +4,23 @@
 #include <iostream>
 
 #include "classifier/classifyMessage.h"
+#include "classifier/folderMessages.h"
+#include "classifier/tokenizedMessage.h"
 #include "mail/mailFolder.h"
+#include "settings/escapeControls.h"
 #include "settings/settings.h"
 
 namespace chaffsift {
+
+void testFolder(const char* folderName, const scoringMethod& method,
+                std::ostream& os) {
+  folderMessages messages(folderName, dictionaryWord::Mail);
+  tokenizedMessage message;
+  while (messages.next(message)) {
+    os << "Junk probability " << method.junkProbability(message) << '\t'
+       << escapeControls(messages.messageName()) << '\n';
+  }
+}
 
 double classifyMessages(const char* fileName, const scoringMethod& method) {
   mailFolder folder(fileName, dictionaryWord::Mail);

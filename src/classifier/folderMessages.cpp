@@ -20,7 +20,9 @@ bool folderMessages::next(tokenizedMessage& message) {
       return false;
     }
     pendingMessage = folder.messagesStarted();
+    pendingName = folder.messageName();
   }
+  currentName.swap(pendingName);
   message.add();
   // A token belongs to the message whose separator the reader passed last;
   // the first token of the next message waits for the next call. Tokens
@@ -31,6 +33,7 @@ bool folderMessages::next(tokenizedMessage& message) {
       std::swap(message.slot(), pending);
       havePending = true;
       pendingMessage = folder.messagesStarted();
+      pendingName = folder.messageName();
       break;
     }
     message.add();

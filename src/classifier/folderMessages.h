@@ -27,6 +27,9 @@ class folderMessages {
 
   // The reader: its message and line counts, its position.
   const mailFolder& source() const { return folder; }
+  // The file of the message next() gave last, in a Maildir or MH folder;
+  // else empty.
+  const std::string& messageName() const { return currentName; }
 
  private:
   mailFolder folder;
@@ -35,6 +38,8 @@ class folderMessages {
   dictionaryWord pending;
   bool havePending = false;
   unsigned pendingMessage = 0;
+  std::string pendingName;
+  std::string currentName;
 };
 
 }  // namespace chaffsift

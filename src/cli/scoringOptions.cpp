@@ -1,5 +1,6 @@
 #include "cli/scoringOptions.h"
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -42,6 +43,12 @@ int examine(runState& run, const char* folder,
   method.settle();
   examineFolder(folder, category, method, run.gather());
   return keepGoing;
+}
+
+// A Maildir or MH folder, as the name is given: through links.
+bool isFolder(const char* name) {
+  std::error_code error;
+  return std::string(name) != "-" && std::filesystem::is_directory(name, error);
 }
 
 double classified(runState& run, const char* name) {
@@ -108,6 +115,11 @@ int exportOption(runState& run, const char* name) {
 // is the delivered message, and a verdict word after it would become its
 // last line: then the exit status alone says it.
 int classifyOption(runState& run, const char* name) {
+  if (isFolder(name)) {
+    // A verdict and its exit status belong to one message.
+    optionError(run.program, "classify", name,
+                "one message (a message file, an mbox file or -)");
+  }
   const char* word = "INDT\n";
   int status = 4;
   switch (decideVerdict(classified(run, name), junkThreshold, mailThreshold)) {
@@ -129,6 +141,12 @@ int classifyOption(runState& run, const char* name) {
 }
 
 int testOption(runState& run, const char* name) {
+  if (isFolder(name)) {
+    scoringMethod& method = run.methods.current();
+    method.settleForOneMessage();
+    testFolder(name, method, std::cout);
+    return keepGoing;
+  }
   const double p = classified(run, name);
   if (transcriptFilename != "-") {
     std::cout << "Junk probability " << p << '\n';

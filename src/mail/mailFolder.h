@@ -48,6 +48,9 @@ class mailFolder : public diagnosticsSink {
 
   // Messages begun so far, an empty message file among them.
   unsigned messagesStarted() const { return nMessages; }
+  // The file of the message being read in a Maildir or MH folder; else
+  // empty.
+  std::string messageName() const { return source->messageName(); }
   // Lines handed out so far, dropped forged fields among them.
   unsigned linesHandedOut() const { return nLines; }
   // The line handed out last begins a message.

@@ -159,6 +159,14 @@ bool messageFileSource::nextRawLine(std::string& line, bool& startsMessage) {
   return true;
 }
 
+std::string messageFileSource::messageName() const {
+  if (nextMessageFile == 0) {
+    return std::string();
+  }
+  const messageFile& file = messageFiles[nextMessageFile - 1];
+  return (fs::path(folderNames[file.folder]) / file.name).string();
+}
+
 bool messageFileSource::startNextMessage() {
   while (nextMessageFile < messageFiles.size()) {
     const messageFile& file = messageFiles[nextMessageFile++];

@@ -34,6 +34,7 @@ class messageFileSource : public messageSource {
   bool startNextMessage() override;
   bool linesSeparateMessages() const override { return false; }
   long long bytesRead() override { return -1; }
+  std::string messageName() const override;
 
  protected:
   // Takes the open folder, shown by fileName.

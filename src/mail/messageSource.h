@@ -22,6 +22,9 @@ class messageSource : public rawLineSource {
   virtual bool linesSeparateMessages() const = 0;
   // The position in the file being read, or -1 where it has none to give.
   virtual long long bytesRead() = 0;
+  // The file of the message being read, for a source that keeps each
+  // message in a file of its own; else empty.
+  virtual std::string messageName() const { return std::string(); }
 };
 
 // The source for a name on the command line. "-" reads standard input. A

@@ -11,6 +11,12 @@ addCliCase(inputDecodedFrom        "-v|--junk|%F%/decodedFrom.mbox"       empty.
 # The same message as a file, with a separator line and on standard input.
 addCliCase(inputClassifySources    "${trainInputs}|--test|%F%/singleMessage.eml|--test|%F%/singleMessage.mbox|--test|-"
            singleMessage.eml 0)
+# A folder given to --test: one line per message, each scored by itself;
+# to --classify: an option error, since a verdict belongs to one message.
+addCliCase(inputTestFolders        "${trainInputs}|--test|%F%/maildir|--test|%F%/mh|--test|%F%/pipelineJunk.mbox"
+           empty.txt 0)
+addCliCase(inputClassifyFolder     "${trainInputs}|--classify|%F%/maildir"
+           empty.txt 2)
 # No separator line appears that the input did not have.
 addCliCase(inputSingleTranscript   "${trainInputs}|--transcript|-|--classify|%F%/singleMessage.eml"
            empty.txt 3)
