@@ -134,6 +134,15 @@ int statisticsOption(runState& run, const char*) {
   return keepGoing;
 }
 
+// What a user checks a training by: how many messages of each kind were
+// learned, and how many words.
+int summaryOption(runState&, const char*) {
+  std::cout << "Mail messages: " << dict.messageCount[dictionaryWord::Mail]
+            << "\nJunk messages: " << dict.messageCount[dictionaryWord::Junk]
+            << "\nWords: " << dict.size() << '\n';
+  return keepGoing;
+}
+
 int plotOption(runState& run, const char* base) {
   settleWords(run);
   if (!dict.plotProbabilityHistogram(base, 20)) {

@@ -15,6 +15,7 @@ int writeOption(runState& run, const char* name);
 int csvwriteOption(runState& run, const char* name);
 int listOption(runState& run, const char*);
 int statisticsOption(runState& run, const char*);
+int summaryOption(runState& run, const char*);
 int plotOption(runState& run, const char* base);
 int pruneOption(runState& run, const char*);
 

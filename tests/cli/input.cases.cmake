@@ -21,6 +21,9 @@ addCliCase(inputClassifyFolder     "${trainInputs}|--classify|%F%/maildir"
 addCliCase(inputSingleTranscript   "${trainInputs}|--transcript|-|--classify|%F%/singleMessage.eml"
            empty.txt 3)
 
+# The counts a user checks a training by, before and after an undo.
+addCliCase(summaryCounts           "--mail|%F%/mh|--junk|%F%/maildir|--summary|--unjunk|%F%/maildir|--summary"
+           empty.txt 0)
 # Removing a folder: counters and message counts stop at 0; the words it
 # left counted nowhere are gone.
 addCliCase(undoNeverBelowZero      "-v|--junk|%F%/maildir|--mail|%F%/singleMessage.eml|--unjunk|%F%/maildir|--unjunk|%F%/maildir|--unmail|-|--csvwrite|u.csv"
