@@ -133,6 +133,10 @@ userdb {
   args = uid=$user gid=$group home=$home
 }
 mail_location = maildir:~/Maildir
+# The user's own script, as Debian names it; chaffsift.sieve runs before it.
+plugin {
+  sieve = file:~/sieve;active=~/.dovecot.sieve
+}
 namespace inbox {
   inbox = yes
   separator = /
@@ -162,6 +166,14 @@ done
 # The dictionary, trained on the bundled samples and owned by the mail user.
 "$program" --mail "$repo/sample/mail.mbox" --junk "$repo/sample/junk.mbox" \
   --write "$home/.chaffsift/dict"
+# The user's own script runs after chaffsift.sieve, only for messages that
+# it left for the inbox, and sees their verdict: it flags mail.
+cat >"$home/.dovecot.sieve" <<'END'
+require "imap4flags";
+if header :is "X-Chaffsift-Classification" "Mail" {
+  addflag "\\Flagged";
+}
+END
 chown -R "$user:$group" "$home"
 
 status=0
@@ -284,6 +296,11 @@ while read -r name folder verdict; do
   grep -q "^X-Chaffsift-Classification: $verdict\$" "$file" ||
     fail "$name lacks the verdict $verdict: $(grep '^X-Chaffsift' "$file")"
   grep -q '^X-Chaffsift-Junk-Probability: ' "$file" || fail "$name lacks its probability"
+  # Maildir keeps the flags in the file name.
+  case $verdict:$file in
+  Mail:*:2,*F* | Junk:*[!F] | Indeterminate:*[!F]) ;;
+  *) fail "$name: the user's script did not see the verdict $verdict: $file" ;;
+  esac
   cmp -s <(stripAdded "$file") "$messages/$name.eml" ||
     fail "$name changed: $(diff "$messages/$name.eml" <(stripAdded "$file"))"
 done <<END

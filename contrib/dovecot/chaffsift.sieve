@@ -2,7 +2,9 @@
 # script (sieve_before). The message goes through chaffsift-filter and comes
 # back with the verdict in its header; junk is filed into the junk folder,
 # undecided messages into the folder set below, and mail goes on to the
-# user's script and the inbox with the two header lines added.
+# user's script and the inbox with the two header lines added. Dovecot runs
+# the user's script only after a script that kept the message, so filed
+# messages do not reach it.
 # A global script: compile it with `sievec` after each change, since the
 # mail users may not write its compiled form beside it.
 
@@ -23,11 +25,9 @@ set "unsure" "INBOX";
 if filter "chaffsift-filter" {
   if header :is "X-Chaffsift-Classification" "Junk" {
     fileinto :create "${junk}";
-    stop;
   }
   if allof (header :is "X-Chaffsift-Classification" "Indeterminate",
             not string :is "${unsure}" "INBOX") {
     fileinto :create "${unsure}";
-    stop;
   }
 }
