@@ -383,3 +383,32 @@ cmp -s <(stripTrace "${found#* }") "$work/junk3.eml" || fail "after a timeout ju
 grep -q 'chaffsift-filter: user alice@example.com: no verdict within 2 seconds' "$log" ||
   fail "the timeout is not logged"
 echo "no answer in time: delivered unchanged to the inbox and logged"
+
+# The learned method, chosen by one setting: the dictionary is gone, so a
+# verdict and a training can only come from the model.
+"$program" --engine learned --mail "$repo/sample/mail.mbox" \
+  --junk "$repo/sample/junk.mbox" --export "$home/.chaffsift/model"
+rm "$home/.chaffsift/dict"
+chown "$user:$group" "$home/.chaffsift/model"
+setSetting CHAFFSIFT "$work/bin/chaffsift"
+setSetting CHAFFSIFT_TIMEOUT 8
+setSetting CHAFFSIFT_OPTIONS ""
+setSetting CHAFFSIFT_METHOD learned
+sed 's/delivery-junk@/delivery-junk4@/' "$messages/junk.eml" >"$work/junk4.eml"
+deliver "$work/junk4.eml"
+found=$(whereIs junk4)
+[ "${found%% *}" = Junk ] || fail "learned method: junk4 landed as '$found'"
+grep -q '^X-Chaffsift-Classification: Junk$' "${found#* }" ||
+  fail "learned method: junk4 lacks its verdict"
+# Each move that teaches rewrites the model; one to Trash leaves it be.
+for move in "copy Junk INBOX changed" "move INBOX Junk changed" \
+  "move Junk Trash unchanged"; do
+  read -r how source target expected <<<"$move"
+  cp "$home/.chaffsift/model" "$work/model.before"
+  checkMove "$how" junk4 "$source" "$target" ""
+  if cmp -s "$work/model.before" "$home/.chaffsift/model"; then got=unchanged; else got=changed; fi
+  [ "$got" = "$expected" ] || fail "learned method: $how from $source to $target left the model $got"
+done
+! grep -q 'chaffsift-learn: .*not learned' <(sed -n '/delivery-junk4@/,$p' "$log") ||
+  fail "learned method: a training failed: $(grep 'chaffsift-learn' "$log" | tail -1)"
+echo "learned method: junk filed by the model, moves learned into it"
