@@ -57,6 +57,45 @@ cleanUp() {
 }
 trap cleanUp EXIT
 
+# The training command chaffsift-learn gives each kind of program, seen by a
+# stand-in that prints its arguments: --update where the usage text lists
+# it, else the whole dictionary read and written back; the learned model
+# always whole.
+mkdir "$work/standIn"
+cat >"$work/standIn/chaffsift" <<'END'
+#!/bin/sh
+if [ "$1" = --help ]; then
+  [ -z "$LISTS_UPDATE" ] || echo "    --update file  train into a journal"
+  exit 0
+fi
+out=""
+for a; do
+  [ -f "$a" ] && [ "$(cat "$a")" = message ] && a=MSG
+  out="$out $a"
+done
+echo "${out# }" >&2
+exit 3
+END
+chmod 755 "$work/standIn/chaffsift"
+ln -s "$contrib/chaffsift-learn" "$work/standIn/chaffsift-learn"
+# update listed, method, kind: the arguments
+while IFS=: read -r update method kind expected; do
+  printf 'CHAFFSIFT=%s\nCHAFFSIFT_METHOD=%s\nCHAFFSIFT_DICT=D\nCHAFFSIFT_MODEL=M\n' \
+    "$work/standIn/chaffsift" "$method" >"$work/standIn/chaffsift.conf"
+  got=$(echo message | LISTS_UPDATE=$update timeout 20 "$work/standIn/chaffsift-learn" \
+    "$kind" 2>&1) || fail "chaffsift-learn $kind ended with status $?"
+  [ "$got" = "chaffsift-learn: user ${USER:-?}: not learned as $kind: status 3: $expected" ] ||
+    fail "update '$update', $method, $kind: $got"
+done <<'END'
+yes:dictionary:junk:--update D --junk MSG
+yes:dictionary:mail:--update D --unjunk MSG --mail MSG
+:dictionary:junk:--read D --junk MSG --write D
+:dictionary:mail:--read D --unjunk MSG --mail MSG --write D
+yes:learned:junk:--import M --junk MSG --export M
+:learned:mail:--import M --unjunk MSG --mail MSG --export M
+END
+echo "training commands: --update where listed, else the store written whole"
+
 # Dovecot refuses mail access as root: root runs it for a user made here.
 if [ "$(id -u)" -eq 0 ]; then
   command -v useradd >/dev/null || skip "no useradd to make a mail user"
