@@ -9,7 +9,9 @@
 # into Junk, out of it and to Trash must change the stored counts by
 # exactly one message or not at all; and a run that fails (no dictionary,
 # no answer in time) must deliver the message unchanged to the inbox and
-# let a move stand, both logged.
+# let a move stand, both logged. The learned method, chosen in the
+# settings, must file and learn too; and the training command must take
+# the program's --update where it has one.
 # Usage: tests/dovecot.sh PROGRAM REPO_DIR
 # Exit status 77 (skipped) where Dovecot cannot be installed or started.
 set -euo pipefail
@@ -28,21 +30,6 @@ skip() {
   echo "SKIP: $*" >&2
   exit 77
 }
-
-# Dovecot with LMTP, IMAP and Pigeonhole, installed where this may.
-packages="dovecot-imapd dovecot-lmtpd dovecot-sieve"
-if ! command -v dovecot >/dev/null || ! command -v sievec >/dev/null ||
-  [ ! -e /usr/lib/dovecot/lmtp ] || [ ! -e /usr/lib/dovecot/imap ]; then
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-    export DEBIAN_FRONTEND=noninteractive
-    timeout 300 apt-get update -qq >/dev/null || true
-    # shellcheck disable=SC2086 # three package names
-    timeout 600 apt-get install -y -qq --no-install-recommends $packages \
-      >/dev/null || skip "apt-get install $packages failed"
-  else
-    skip "Dovecot is not installed ($packages) and this is not root with apt-get"
-  fi
-fi
 
 work=$(mktemp -d)
 master=""
@@ -96,6 +83,21 @@ yes:learned:junk:--import M --junk MSG --export M
 END
 echo "training commands: --update where listed, else the store written whole"
 
+# Dovecot with LMTP, IMAP and Pigeonhole, installed where this may.
+packages="dovecot-imapd dovecot-lmtpd dovecot-sieve"
+if ! command -v dovecot >/dev/null || ! command -v sievec >/dev/null ||
+  [ ! -e /usr/lib/dovecot/lmtp ] || [ ! -e /usr/lib/dovecot/imap ]; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    export DEBIAN_FRONTEND=noninteractive
+    timeout 300 apt-get update -qq >/dev/null || true
+    # shellcheck disable=SC2086 # three package names
+    timeout 600 apt-get install -y -qq --no-install-recommends $packages \
+      >/dev/null || skip "apt-get install $packages failed"
+  else
+    skip "Dovecot is not installed ($packages) and this is not root with apt-get"
+  fi
+fi
+
 # Dovecot refuses mail access as root: root runs it for a user made here.
 if [ "$(id -u)" -eq 0 ]; then
   command -v useradd >/dev/null || skip "no useradd to make a mail user"
@@ -107,9 +109,6 @@ else
   user=$(id -un)
 fi
 group=$(id -gn "$user")
-asUser() {
-  if [ -n "$mailUser" ]; then runuser -u "$mailUser" -- "$@"; else "$@"; fi
-}
 
 # Free ports for LMTP and IMAP, chosen now.
 read -r lmtpPort imapPort < <(python3 -c '
@@ -203,7 +202,7 @@ for script in "$etc"/chaffsift/*.sieve; do
 done
 
 # The dictionary, trained on the bundled samples and owned by the mail user.
-"$program" --mail "$repo/sample/mail.mbox" --junk "$repo/sample/junk.mbox" \
+timeout 120 "$program" --mail "$repo/sample/mail.mbox" --junk "$repo/sample/junk.mbox" \
   --write "$home/.chaffsift/dict"
 # The user's own script runs after chaffsift.sieve, only for messages that
 # it left for the inbox, and sees their verdict: it flags mail.
@@ -352,7 +351,7 @@ echo "delivered: junk, mail, undecided, each in its folder and otherwise unchang
 
 # The message counts of the dictionary: "mail junk".
 counts() {
-  "$program" --read "$home/.chaffsift/dict" --csvwrite "$work/counts.csv" ||
+  timeout 60 "$program" --read "$home/.chaffsift/dict" --csvwrite "$work/counts.csv" ||
     fail "cannot read the dictionary"
   grep '" COUNTS "' "$work/counts.csv" | cut -d, -f2,3 | tr , ' '
 }
@@ -425,7 +424,7 @@ echo "no answer in time: delivered unchanged to the inbox and logged"
 
 # The learned method, chosen by one setting: the dictionary is gone, so a
 # verdict and a training can only come from the model.
-"$program" --engine learned --mail "$repo/sample/mail.mbox" \
+timeout 120 "$program" --engine learned --mail "$repo/sample/mail.mbox" \
   --junk "$repo/sample/junk.mbox" --export "$home/.chaffsift/model"
 rm "$home/.chaffsift/dict"
 chown "$user:$group" "$home/.chaffsift/model"
