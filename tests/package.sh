@@ -64,8 +64,9 @@ for f in ./usr/bin/chaffsift ./usr/share/man/man1/chaffsift.1.gz \
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
 done
 # Dovecot runs only executable programs.
+listing=$(dpkg-deb -c "$deb")
 for f in chaffsift-filter chaffsift-learn; do
-  dpkg-deb -c "$deb" | grep -q "^-rwxr-xr-x .* \./usr/share/chaffsift/dovecot/$f\$" ||
+  grep -q "^-rwxr-xr-x .* \./usr/share/chaffsift/dovecot/$f\$" <<<"$listing" ||
     fail "the package's $f is not executable"
 done
 # Nothing a set-up runs may sit under /usr/share/doc, which sites may leave
