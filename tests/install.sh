@@ -24,6 +24,10 @@ installedFiles="bin/chaffsift share/man/man1/chaffsift.1 $doc/README.md
   $data/procmail/chaffsift-train.rc $data/procmail/chaffsift-header.rc
   $data/procmail/chaffsift-status.rc $data/maildrop/chaffsift-train
   $data/maildrop/chaffsift-header $data/maildrop/chaffsift-status
+  $data/dovecot/chaffsift-filter $data/dovecot/chaffsift-learn
+  $data/dovecot/chaffsift.sieve $data/dovecot/learn-junk.sieve
+  $data/dovecot/learn-mail.sieve $doc/examples/dovecot/90-chaffsift.conf
+  $doc/examples/dovecot/chaffsift.conf
   share/bash-completion/completions/chaffsift"
 
 # The configured prefix, staged under DESTDIR as a package build does.
@@ -43,6 +47,10 @@ done
 
 root=$work/other/opt/cs
 [ -x "$root/bin/chaffsift" ] || fail "the program is not executable"
+# Dovecot runs these only when they are executable.
+for f in chaffsift-filter chaffsift-learn; do
+  [ -x "$root/$data/dovecot/$f" ] || fail "$data/dovecot/$f is not executable"
+done
 "$root/bin/chaffsift" --version | grep -q '^chaffsift ' || fail "installed program does not run"
 
 man=$root/share/man/man1/chaffsift.1

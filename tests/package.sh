@@ -53,8 +53,21 @@ for f in ./usr/bin/chaffsift ./usr/share/man/man1/chaffsift.1.gz \
   ./usr/share/bash-completion/completions/chaffsift \
   ./usr/share/doc/chaffsift/copyright ./usr/share/doc/chaffsift/README.md.gz \
   ./usr/share/chaffsift/procmail/chaffsift-train.rc \
-  ./usr/share/chaffsift/maildrop/chaffsift-train; do
+  ./usr/share/chaffsift/maildrop/chaffsift-train \
+  ./usr/share/chaffsift/dovecot/chaffsift-filter \
+  ./usr/share/chaffsift/dovecot/chaffsift-learn \
+  ./usr/share/chaffsift/dovecot/chaffsift.sieve \
+  ./usr/share/chaffsift/dovecot/learn-junk.sieve \
+  ./usr/share/chaffsift/dovecot/learn-mail.sieve \
+  ./usr/share/doc/chaffsift/examples/dovecot/90-chaffsift.conf \
+  ./usr/share/doc/chaffsift/examples/dovecot/chaffsift.conf; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
+done
+# Dovecot runs only executable programs.
+listing=$(dpkg-deb -c "$deb")
+for f in chaffsift-filter chaffsift-learn; do
+  grep -q "^-rwxr-xr-x .* \./usr/share/chaffsift/dovecot/$f\$" <<<"$listing" ||
+    fail "the package's $f is not executable"
 done
 # Nothing a set-up runs may sit under /usr/share/doc, which sites may leave
 # out.
