@@ -1,7 +1,7 @@
 #include "classifier/onlineReplay.h"
 
-#include <iomanip>
-#include <sstream>
+#include <array>
+#include <charconv>
 
 #include "classifier/folderMessages.h"
 #include "classifier/tokenizedMessage.h"
@@ -85,11 +85,14 @@ std::string indexedFileName(const std::string& indexName,
 
 std::string resultLine(const indexEntry& entry, double score, double junkBar) {
   const bool junk = entry.category == dictionaryWord::Junk;
-  std::ostringstream line;
-  line << "file=" << entry.name << " judge=" << (junk ? "spam" : "ham")
-       << " class=" << (score >= junkBar ? "spam" : "ham")
-       << " score=" << std::setprecision(10) << score << '\n';
-  return line.str();
+  // The shortest text that reads back as the same number: a tool that
+  // ranks the lines sees the ties the report saw, and no others.
+  std::array<char, 32> digits;
+  const auto written =
+      std::to_chars(digits.data(), digits.data() + digits.size(), score);
+  return "file=" + entry.name + " judge=" + (junk ? "spam" : "ham") +
+         " class=" + (score >= junkBar ? "spam" : "ham") +
+         " score=" + std::string(digits.data(), written.ptr) + '\n';
 }
 
 void replayIndex(const std::vector<indexEntry>& entries,

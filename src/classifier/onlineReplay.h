@@ -40,7 +40,8 @@ std::string indexedFileName(const std::string& indexName,
 
 // A result line of the TREC format for one message: its name as the index
 // gives it, the true label, the verdict (spam at or above junkBar, else
-// ham) and the score, locale-free.
+// ham) and the score in the shortest text that reads back as the same
+// number, locale-free.
 std::string resultLine(const indexEntry& entry, double score, double junkBar);
 
 // Replays the entries in order with the method, adding each score to the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -98,10 +99,13 @@ TEST(onlineReplay, resultLineIsTheTRECFormat) {
   const indexEntry mail{dictionaryWord::Mail, "m"};
   EXPECT_EQ(resultLine(junk, 0.9, 0.9),
             "file=../data/inmail.7 judge=spam class=spam score=0.9\n");
-  EXPECT_EQ(resultLine(junk, 0.8999999999, 0.9),
-            "file=../data/inmail.7 judge=spam class=ham score=0.8999999999\n");
+  // The next double below 0.9 needs 16 digits to tell it apart.
+  EXPECT_EQ(resultLine(junk, std::nextafter(0.9, 0.0), 0.9),
+            "file=../data/inmail.7 judge=spam class=ham "
+            "score=0.8999999999999999\n");
   EXPECT_EQ(resultLine(mail, 1e-7, 0.9),
             "file=m judge=ham class=ham score=1e-07\n");
+  EXPECT_EQ(resultLine(mail, 0, 0.9), "file=m judge=ham class=ham score=0\n");
 }
 
 // Messages that share some words, so that each training changes the
