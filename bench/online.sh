@@ -232,8 +232,8 @@ done
 rows=()
 for engine in default learned; do
   echo "== chaffsift, $engine method"
-  cpu seconds "$cs" --engine "$engine" --online "$index" \
-    --onlineresults "results.$engine" --evaluate >"report.$engine"
+  cpu seconds "$cs" --engine "$engine" --onlineresults "results.$engine" \
+    --online "$index" --evaluate >"report.$engine"
   cat "report.$engine"
   rows+=("chaffsift-$engine	$(reportRow <"report.$engine")	$seconds")
   eval "seconds_$engine=$seconds"
