@@ -19,17 +19,17 @@
 # Usage: bench/online.sh
 #   Corpus: ../shared/corpus/spamassassin-corpus.tar.gz beside the
 #   repository. Environment: LIMIT (replay only the first n messages of the
-#   index; empty: all), PEERS ("bogofilter spamprobe"; those not installed
-#   are skipped), WORK (a scratch folder that is kept; by default a fresh
-#   one that is removed), CHAFFSIFT (a program already built, used instead
-#   of building one in build-online).
+#   index; empty: all), PEERS ("bogofilter spamprobe"; set but empty: none;
+#   those not installed are skipped), WORK (a scratch folder that is kept;
+#   by default a fresh one that is removed), CHAFFSIFT (a program already
+#   built, used instead of building one in build-online).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 
 corpusPack=../shared/corpus/spamassassin-corpus.tar.gz
 limit=${LIMIT:-}
-peers=${PEERS:-"bogofilter spamprobe"}
+peers=${PEERS-"bogofilter spamprobe"}
 
 if [ -n "${CHAFFSIFT:-}" ]; then
   cs=$(cd "$(dirname "$CHAFFSIFT")" && pwd)/$(basename "$CHAFFSIFT")
