@@ -114,6 +114,14 @@ void dictionaryMethod::settle() {
   asRead = false;
 }
 
+void dictionaryMethod::settleFor(const tokenizedMessage& message) {
+  for (std::size_t i = 0; i < message.size(); i++) {
+    words.computeJunkProbability(
+        message.token(i), words.messageCount[dictionaryWord::Mail],
+        words.messageCount[dictionaryWord::Junk], mailBias, minOccurrences);
+  }
+}
+
 void dictionaryMethod::afterRead() {
   if (!asRead) {
     settle();

@@ -60,6 +60,8 @@ class dictionaryMethod : public scoringMethod {
   // run that reads a dictionary and classifies touches only the words the
   // message has.
   void settleForOneMessage() override {}
+  // Recomputes the probabilities of the message's words alone.
+  void settleFor(const tokenizedMessage& message) override;
   double junkProbability(const tokenizedMessage& message) const override;
   double explain(const tokenizedMessage& message, std::ostream* log,
                  std::vector<std::string>* wordLines) const override;

@@ -43,6 +43,9 @@ class scoringMethod {
   // What rating one message (--classify, --test) needs first; by default
   // settle().
   virtual void settleForOneMessage() { settle(); }
+  // What rating this message needs after a change to what was learned: the
+  // rating then equals the one settle() would give; by default settle().
+  virtual void settleFor(const tokenizedMessage&) { settle(); }
 
   virtual double junkProbability(const tokenizedMessage& message) const = 0;
   // The same, writing the lines of --verbose to log when given, and, when

@@ -1,18 +1,26 @@
 #include "cli/scoringOptions.h"
 
 #include <filesystem>
+<<<<<<< HEAD
+=======
+#include <fstream>
+>>>>>>> i22-online
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "classifier/classifyMessage.h"
 #include "classifier/classifyMessages.h"
 #include "classifier/evaluation.h"
+#include "classifier/onlineReplay.h"
 #include "classifier/training.h"
 #include "cli/optionArguments.h"
 #include "cli/optionTable.h"
 #include "cli/runState.h"
 #include "dictionary/dictionary.h"
 #include "platform/safeOutputFile.h"
+#include "settings/escapeControls.h"
 #include "settings/fatalError.h"
 #include "settings/settings.h"
 
@@ -55,6 +63,26 @@ double classified(runState& run, const char* name) {
   scoringMethod& method = run.methods.current();
   method.settleForOneMessage();
   return classifyMessages(name, method);
+}
+
+// The result lines of --online, whole: "-" is standard output.
+void writeResultFile(const std::string& name, const std::string& lines) {
+  if (name == "-") {
+    std::cout << lines;
+    std::cout.flush();
+    if (!std::cout) {
+      fatalFileError("Cannot write online result file", name);
+    }
+    return;
+  }
+  safeOutputFile out(name);
+  if (!out.open(0666)) {
+    fatalFileError("Cannot create online result file", name);
+  }
+  out.stream() << lines;
+  if (!out.commit()) {
+    fatalFileError("Cannot write online result file", name);
+  }
 }
 
 }  // namespace
@@ -160,6 +188,53 @@ int examjunkOption(runState& run, const char* folder) {
 
 int exammailOption(runState& run, const char* folder) {
   return examine(run, folder, dictionaryWord::Mail);
+}
+
+int onlineOption(runState& run, const char* index) {
+  const std::string indexName = index;
+  std::vector<indexEntry> entries;
+  std::size_t badLine = 0;
+  if (indexName == "-") {
+    badLine = readIndex(std::cin, entries);
+  } else {
+    std::error_code ignored;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(indexName, ignored)) {
+      in.open(indexName, std::ios::binary);
+    }
+    if (!in.is_open()) {
+      fatalFileError("Cannot open message index file", indexName);
+    }
+    badLine = readIndex(in, entries);
+  }
+  // The whole index is checked before any message is read, so that a bad
+  // line leaves the run as it was.
+  if (badLine != 0) {
+    fatalFileError(
+        "Malformed line " + std::to_string(badLine) + " in message index file",
+        indexName);
+  }
+  const bool writeResults = !onlineResultsFilename.empty();
+  // Held until the replay ends: a message file that cannot be opened ends
+  // the run, and then no result file is left half written.
+  std::ostringstream results;
+  replayIndex(entries, indexName, run.methods.current(), run.gather(),
+              writeResults ? &results : nullptr, junkThreshold);
+  if (!entries.empty()) {
+    run.methods.dictionaryCounts().settle();
+  }
+  for (const indexEntry& entry : entries) {
+    run.trained.push_back(
+        {indexedFileName(indexName, entry.name), entry.category});
+  }
+  if (verbose) {
+    std::cerr << "Replayed " << entries.size() << " messages of index "
+              << escapeControls(indexName) << ".\n";
+  }
+  if (writeResults) {
+    writeResultFile(onlineResultsFilename, results.str());
+  }
+  return keepGoing;
 }
 
 int foldsOption(runState& run, const char* count) {

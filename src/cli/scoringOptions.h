@@ -21,6 +21,7 @@ int classifyOption(runState& run, const char* name);
 int testOption(runState& run, const char* name);
 int examjunkOption(runState& run, const char* folder);
 int exammailOption(runState& run, const char* folder);
+int onlineOption(runState& run, const char* index);
 int foldsOption(runState& run, const char* count);
 int evaluateOption(runState& run, const char*);
 int curveOption(runState& run, const char* base);

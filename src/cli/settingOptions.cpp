@@ -59,6 +59,11 @@ int newwordOption(runState& run, const char* probability) {
   return keepGoing;
 }
 
+int onlineresultsOption(runState&, const char* name) {
+  onlineResultsFilename = name;
+  return keepGoing;
+}
+
 int pdiagOption(runState&, const char* name) {
   pDiagFilename = name;
   return keepGoing;

@@ -12,6 +12,7 @@ class runState;
 int annotateOption(runState& run, const char* letters);
 int binwordOption(runState& run, const char* count);
 int newwordOption(runState& run, const char* probability);
+int onlineresultsOption(runState& run, const char* name);
 int pdiagOption(runState& run, const char* name);
 int ptraceOption(runState& run, const char*);
 int sigwordsOption(runState& run, const char* count);

@@ -102,6 +102,16 @@ void dictionary::computeJunkProbability(std::uint32_t nMailMessages,
   }
 }
 
+void dictionary::computeJunkProbability(const std::string& text,
+                                        std::uint32_t nMailMessages,
+                                        std::uint32_t nJunkMessages,
+                                        double bias, std::uint32_t minimum) {
+  dictionaryWord* w = store.findToChange(text);
+  if (w != nullptr) {
+    w->computeJunkProbability(nMailMessages, nJunkMessages, bias, minimum);
+  }
+}
+
 void dictionary::exportToBinaryFile(std::ostream& os) const {
   binaryDictionaryFile::write(*this, os);
 }

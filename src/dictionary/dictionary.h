@@ -55,6 +55,12 @@ class dictionary {
   void computeJunkProbability(std::uint32_t nMailMessages,
                               std::uint32_t nJunkMessages, double bias,
                               std::uint32_t minimum);
+  // The same for the one word with this text, if it is stored: what the
+  // whole computation would give it, at the cost of a lookup.
+  void computeJunkProbability(const std::string& text,
+                              std::uint32_t nMailMessages,
+                              std::uint32_t nJunkMessages, double bias,
+                              std::uint32_t minimum);
 
   // The counts record, then every word in ascending text order. A word too
   // long for a record is left out with a warning on standard error.

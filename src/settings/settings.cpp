@@ -16,6 +16,7 @@ unsigned significantWords = 15;
 double novelWordProbability = 0.2;
 std::string transcriptFilename;
 std::string pDiagFilename;
+std::string onlineResultsFilename;
 std::bitset<256> annotations;
 
 }  // namespace chaffsift

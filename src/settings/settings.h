@@ -27,6 +27,8 @@ extern std::string pDiagFilename;       // empty: no diagnostics file
 constexpr unsigned everyWord = static_cast<unsigned>(-1);
 // One flag per byte value, keyed by lower-case annotation letter.
 extern std::bitset<256> annotations;
+// Where --online writes its result lines; "-": standard output; empty: none.
+extern std::string onlineResultsFilename;
 
 // True when the annotation letter was given to --annotate.
 inline bool annotationSet(char letter) {

@@ -57,3 +57,22 @@ set_tests_properties(cli.learnedFullTable PROPERTIES TIMEOUT 60)
 addCliCase(learnedClearJunk
            "--engine|learned|${trainBoth}|--clearjunk|--junk|%F%/junkMessage.eml|--export|model.bin"
            empty.txt 0 FILES model.bin)
+# The on-line protocol: each message of the index scored, then trained.
+addCliCase(onlineResults
+           "--onlineresults|-|--online|%F%/online/index|--evaluate"
+           empty.txt 0)
+addCliCase(onlineLearnedResultFile
+           "--engine|learned|--verbose|--onlineresults|results.txt|--online|%F%/online/index|--evaluate"
+           empty.txt 0 FILES results.txt)
+# The whole index is checked before any message is read.
+addCliCase(onlineMalformedIndex
+           "--onlineresults|-|--online|%F%/online/malformed.index|--evaluate"
+           empty.txt 1)
+addCliCase(onlineMissingMessage
+           "--onlineresults|-|--online|%F%/online/missing.index|--evaluate"
+           empty.txt 1)
+addCliCase(onlineMissingIndex   "--online|noSuchIndex"   empty.txt 1)
+addCliCase(onlineIndexIsAFolder "--online|%F%/online"    empty.txt 1)
+addCliCase(onlineNoIndexGiven   "--online"               empty.txt 2)
+# On standard input its names are relative to the current folder.
+addCliCase(onlineIndexFromStandardInput "--online|-" online/stdin.index 1)
