@@ -1,10 +1,7 @@
 #include "cli/scoringOptions.h"
 
 #include <filesystem>
-<<<<<<< HEAD
-=======
 #include <fstream>
->>>>>>> i22-online
 #include <iostream>
 #include <sstream>
 #include <string>
