@@ -80,7 +80,7 @@ int readOption(runState& run, const char* name) {
   readDictionaryFile(run, name);
   dictionaryMethod& counts = run.methods.dictionaryCounts();
   if (!readStoreSideFiles(run, name, counts).entries.empty()) {
-    counts.settle();
+    counts.rateFromCounts();
   }
   return keepGoing;
 }

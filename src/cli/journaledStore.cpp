@@ -182,9 +182,9 @@ void journaledStore::load(runState& run) {
   } else {
     readDictionaryFile(run, name.c_str());
     trainingJournal::replay(pending, run.methods.dictionaryCounts());
-  }
-  if (!pending.empty()) {
-    run.methods.dictionaryCounts().settle();
+    if (!pending.empty()) {
+      run.methods.dictionaryCounts().rateFromCounts();
+    }
   }
   pending.clear();
   pending.shrink_to_fit();
