@@ -17,7 +17,8 @@ namespace {
 constexpr std::string_view magic = "CSJOURN1";
 
 // Reads one payload into entry; false when it is not well formed.
-bool decodePayload(std::string_view payload, journalEntry& entry) {
+bool decodePayload(std::string_view payload, journalEntry& entry,
+                   bool withTokens) {
   if (payload.size() < 18) {
     return false;
   }
@@ -44,6 +45,10 @@ bool decodePayload(std::string_view payload, journalEntry& entry) {
     if (static_cast<std::uint64_t>(end - p) < length + 4) {
       return false;
     }
+    if (!withTokens) {
+      p += length + 4;
+      continue;
+    }
     dictionaryWord& slot = entry.message.slot();
     slot.set(std::string(p, length), 0, 0, -1);
     p += length;
@@ -53,6 +58,9 @@ bool decodePayload(std::string_view payload, journalEntry& entry) {
     entry.message.addRestored(times);
   }
   entry.message.restoreIdentity(identity);
+  if (!withTokens && tokens > 0) {
+    entry.counted = 1;  // a message with tokens is one learning
+  }
   return p == end;
 }
 
@@ -101,7 +109,8 @@ void trainingJournal::appendRecord(std::string& out,
 }
 
 trainingJournal::contents trainingJournal::parse(std::string_view bytes,
-                                                 const fileBinding& store) {
+                                                 const fileBinding& store,
+                                                 bool withTokens) {
   contents found;
   if (bytes.size() < headerSize || bytes.substr(0, magic.size()) != magic ||
       crc32c(bytes.substr(0, headerSize - 4)) !=
@@ -122,7 +131,7 @@ trainingJournal::contents trainingJournal::parse(std::string_view bytes,
       break;
     }
     journalEntry entry{false, dictionaryWord::Mail, tokenizedMessage(true), 1};
-    if (!decodePayload(covered.substr(4), entry)) {
+    if (!decodePayload(covered.substr(4), entry, withTokens)) {
       break;
     }
     found.entries.push_back(std::move(entry));

@@ -64,7 +64,11 @@ class trainingJournal {
     // Where the last whole record ends: a writer cuts the file here.
     std::size_t validEnd = 0;
   };
-  static contents parse(std::string_view bytes, const fileBinding& store);
+  // Without tokens the entries are for the record alone (a writer that
+  // has not read its store needs no more): each message's identity and,
+  // as counted, how many times the record takes it.
+  static contents parse(std::string_view bytes, const fileBinding& store,
+                        bool withTokens = true);
 
   // The journal file's bytes; empty when it is missing, or not a regular
   // file (links are not followed).

@@ -115,12 +115,13 @@ void journaledStore::open(runState& run) {
   exists = true;
   mode = modeOf(name);
   mergeRecord(run, name, binding);
-  const std::string bytes =
-      trainingJournal::readFile(trainingJournal::nameFor(name));
-  journal = trainingJournal::parse(bytes, binding);
+  // The record needs the identities alone; load() reads the tokens.
+  journal = trainingJournal::parse(
+      trainingJournal::readFile(trainingJournal::nameFor(name)), binding,
+      false);
   trainingJournal::replay(journal.entries, run.record);
-  pending = std::move(journal.entries);
   journal.entries.clear();
+  journal.entries.shrink_to_fit();
 }
 
 void journaledStore::train(runState& run, const char* folder,
@@ -161,11 +162,6 @@ void journaledStore::train(runState& run, const char* folder,
     journal.validEnd = trainingJournal::headerSize;
   }
   journal.validEnd += records.size();
-  if (!loaded) {
-    for (journalEntry& step : steps) {
-      pending.push_back(std::move(step));
-    }
-  }
   if (journal.validEnd > foldBound(binding.size)) {
     fold(run);
   }
@@ -176,6 +172,15 @@ void journaledStore::load(runState& run) {
     return;
   }
   loaded = true;
+  // The journal as it now stands holds this run's steps too, and nothing
+  // else has written it since: the run holds the store's lock.
+  const std::vector<journalEntry> pending =
+      journal.bound
+          ? trainingJournal::parse(
+                trainingJournal::readFile(trainingJournal::nameFor(name)),
+                binding)
+                .entries
+          : std::vector<journalEntry>();
   if (model) {
     run.methods.importModel(name);
     trainingJournal::replay(pending, run.methods.current());
@@ -186,8 +191,6 @@ void journaledStore::load(runState& run) {
       run.methods.dictionaryCounts().rateFromCounts();
     }
   }
-  pending.clear();
-  pending.shrink_to_fit();
 }
 
 void journaledStore::fold(runState& run) {

@@ -56,10 +56,9 @@ class journaledStore {
   bool loaded = false;
   fileBinding binding;
   mode_t mode = 0600;
+  // The journal's state: whether it is bound to the store, where its last
+  // whole record ends (its entries are not kept).
   trainingJournal::contents journal;
-  std::size_t journalSize = 0;
-  // The journal's steps not yet replayed into the method.
-  std::vector<journalEntry> pending;
 };
 
 // The store just read from name, bound by binding: merges its training
