@@ -174,8 +174,7 @@ int main(int argc, char** argv) {
     std::string record(4, '\0');
     record += static_cast<char>(step);
     record += static_cast<char>(1);
-    chaffsift::appendBigEndian(record, 0x1234567890ABCDEFu + records.size(),
-                               8);
+    chaffsift::appendBigEndian(record, 0x1234567890ABCDEFu + records.size(), 8);
     chaffsift::appendBigEndian(record, 1, 4);
     chaffsift::appendBigEndian(record, tokens.size(), 4);
     for (const std::string& t : tokens) {
