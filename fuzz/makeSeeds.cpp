@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "flashTestSupport.h"
+#include "platform/bigEndian.h"
+#include "platform/crc32c.h"
 
 namespace {
 
@@ -161,6 +163,30 @@ int main(int argc, char** argv) {
     words.push_back("word" + std::to_string(1000 + i));
   }
   put("index", "manyWords.bin", binaryDictionary(words));
+
+  // Journal records without the header, which the target puts in front:
+  // payload length, payload (step, label, identity, messages counted,
+  // tokens, each token's length, text and occurrences), CRC-32C.
+  std::string records;
+  for (const auto& [step, tokens] :
+       std::vector<std::pair<int, std::vector<std::string>>>{
+           {0, {"cash", "now"}}, {1, {"cash"}}, {0, {}}}) {
+    std::string record(4, '\0');
+    record += static_cast<char>(step);
+    record += static_cast<char>(1);
+    chaffsift::appendBigEndian(record, 0x1234567890ABCDEFu + records.size(), 8);
+    chaffsift::appendBigEndian(record, 1, 4);
+    chaffsift::appendBigEndian(record, tokens.size(), 4);
+    for (const std::string& t : tokens) {
+      chaffsift::appendBigEndian(record, t.size(), 4);
+      record += t;
+      chaffsift::appendBigEndian(record, 2, 4);
+    }
+    chaffsift::encodeBigEndian(&record[0], record.size() - 4, 4);
+    chaffsift::appendBigEndian(record, chaffsift::crc32c(record), 4);
+    records += record;
+  }
+  put("journal", "threeSteps", records);
 
   std::cout << "makeSeeds: " << written << " seeds\n";
   return 0;

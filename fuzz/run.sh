@@ -57,7 +57,7 @@ cmake --build $out -j2 >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for t in trainFolder classifyMessage binaryDictionary dictionaryIndex \
-    csvDictionary flash charset encodedWords learnedModel; do
+    csvDictionary flash charset encodedWords learnedModel trainingJournal; do
     [ -x $out/${t}Fuzz ] && targets+=("$t")
   done
 fi
@@ -67,7 +67,7 @@ fi
 # on purpose), plus what makeSeeds builds. Written afresh on every run.
 seeds=$out/seeds
 rm -rf $seeds
-mkdir -p $seeds/{mail,binary,index,csv,flash,charset,header,model}
+mkdir -p $seeds/{mail,binary,index,csv,flash,charset,header,model,journal}
 $out/makeSeeds $seeds >/dev/null
 cp tests/fixtures/*.mbox tests/fixtures/*.eml tests/fixtures/*.txt \
   sample/*.mbox sample/messages/*.eml $seeds/mail/
@@ -95,6 +95,7 @@ seedsOf() {
     charset) echo "$seeds/charset" ;;
     encodedWords) echo "$seeds/header" ;;
     learnedModel) echo "$seeds/model" ;;
+    trainingJournal) echo "$seeds/journal" ;;
   esac
 }
 

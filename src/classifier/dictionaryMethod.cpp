@@ -29,22 +29,33 @@ bool moreSignificant(const ratedToken& a, const ratedToken& b) {
 }  // namespace
 
 double tokenRating(const dictionary& words, const std::string& text,
-                   double novelProbability) {
+                   double novelProbability, const countsRating* counts) {
   const dictionaryWord* w = words.find(text);
-  if (w != nullptr && w->junkProbability >= 0) {
-    return std::clamp(w->junkProbability, lowestRating, highestRating);
+  if (w == nullptr) {
+    return novelProbability;
+  }
+  double p = w->junkProbability;
+  if (counts != nullptr) {
+    dictionaryWord now = *w;
+    now.computeJunkProbability(counts->mailMessages, counts->junkMessages,
+                               counts->bias, counts->minimum);
+    p = now.junkProbability;
+  }
+  if (p >= 0) {
+    return std::clamp(p, lowestRating, highestRating);
   }
   return novelProbability;
 }
 
 std::size_t rankTokens(const tokenizedMessage& message, const dictionary& words,
                        double novelProbability, unsigned count,
-                       std::vector<ratedToken>& ranked) {
+                       std::vector<ratedToken>& ranked,
+                       const countsRating* counts) {
   ranked.clear();
   ranked.reserve(message.size());
   for (std::size_t i = 0; i < message.size(); i++) {
     const std::string& text = message.token(i);
-    const double p = tokenRating(words, text, novelProbability);
+    const double p = tokenRating(words, text, novelProbability, counts);
     ranked.push_back({std::fabs(p - 0.5), p, &text});
   }
   // Of equal significance the greater text first, as a walk back from the
@@ -112,6 +123,7 @@ void dictionaryMethod::settle() {
                                words.messageCount[dictionaryWord::Junk],
                                mailBias, minOccurrences);
   asRead = false;
+  fromCounts = false;
 }
 
 void dictionaryMethod::settleFor(const tokenizedMessage& message) {
@@ -138,8 +150,12 @@ double dictionaryMethod::explain(const tokenizedMessage& message,
                                  std::ostream* log,
                                  std::vector<std::string>* wordLines) const {
   std::vector<ratedToken> ranked;
-  const std::size_t n = rankTokens(message, words, novelWordProbability,
-                                   significantWords, ranked);
+  const countsRating now{words.messageCount[dictionaryWord::Mail],
+                         words.messageCount[dictionaryWord::Junk], mailBias,
+                         minOccurrences};
+  const std::size_t n =
+      rankTokens(message, words, novelWordProbability, significantWords, ranked,
+                 fromCounts ? &now : nullptr);
   double probP = 1;
   double probQ = 1;
   const double result = combinedRating(ranked, n, probP, probQ);

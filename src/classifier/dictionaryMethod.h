@@ -15,10 +15,21 @@
 
 namespace chaffsift {
 
-// The token's stored probability, held within 0.01..0.99, or the novel word
-// probability when it has none.
+// The counts a probability is computed from where the stored ones are out
+// of date.
+struct countsRating {
+  std::uint32_t mailMessages;
+  std::uint32_t junkMessages;
+  double bias;
+  std::uint32_t minimum;
+};
+
+// The token's stored probability (or, given counts, the one its counters
+// give now), held within 0.01..0.99, or the novel word probability when it
+// has none.
 double tokenRating(const dictionary& words, const std::string& text,
-                   double novelProbability);
+                   double novelProbability,
+                   const countsRating* counts = nullptr);
 
 // One distinct token of a message as the dictionary method weighs it.
 struct ratedToken {
@@ -32,7 +43,8 @@ struct ratedToken {
 // how many that is: count, or fewer when the message has fewer tokens.
 std::size_t rankTokens(const tokenizedMessage& message, const dictionary& words,
                        double novelProbability, unsigned count,
-                       std::vector<ratedToken>& ranked);
+                       std::vector<ratedToken>& ranked,
+                       const countsRating* counts = nullptr);
 
 // The junk probability that the first n ranked tokens give together,
 // probP / (probP + probQ) of the products of p and of 1 - p; 0.5 for none.
@@ -74,6 +86,10 @@ class dictionaryMethod : public scoringMethod {
   // the probabilities stored in its file; every later one recomputes from
   // the merged counts.
   void afterRead();
+  // After a journal was replayed into the words read: until the next
+  // settle(), a message is rated from its words' counters, so that rating
+  // one message does not recompute every word.
+  void rateFromCounts() { fromCounts = true; }
 
   // One header line naming a significant word, its rank and rating.
   static std::string significantWordLine(unsigned rank, double probability,
@@ -83,6 +99,7 @@ class dictionaryMethod : public scoringMethod {
   std::unique_ptr<dictionary> own;
   dictionary& words;
   bool asRead = true;
+  bool fromCounts = false;
   // Words a forgetting left counted nowhere; they go when it is complete.
   std::vector<std::string> uncounted;
 };

@@ -28,6 +28,7 @@ bool folderMessages::next(tokenizedMessage& message) {
   // the first token of the next message waits for the next call. Tokens
   // are read straight into the message: no copy per token.
   const unsigned current = pendingMessage;
+  delivered = current;
   while (parser.nextToken(message.slot())) {
     if (folder.messagesStarted() != current) {
       std::swap(message.slot(), pending);

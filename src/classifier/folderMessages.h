@@ -25,6 +25,10 @@ class folderMessages {
   // The next message that has any tokens; false at the end of the folder.
   bool next(tokenizedMessage& message);
 
+  // The number of the message next() returned last, counted from 1 as the
+  // reader counts the messages it started.
+  unsigned messageNumber() const { return delivered; }
+
   // The reader: its message and line counts, its position.
   const mailFolder& source() const { return folder; }
   // The file of the message next() gave last, in a Maildir or MH folder;
@@ -40,6 +44,7 @@ class folderMessages {
   unsigned pendingMessage = 0;
   std::string pendingName;
   std::string currentName;
+  unsigned delivered = 0;
 };
 
 }  // namespace chaffsift

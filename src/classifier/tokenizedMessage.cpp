@@ -54,6 +54,14 @@ void tokenizedMessage::add() {
   }
 }
 
+void tokenizedMessage::addRestored(std::uint32_t n) {
+  const std::size_t before = count;
+  add();
+  if (count > before) {
+    times[before] = n;
+  }
+}
+
 void tokenizedMessage::readAll(tokenParser& parser) {
   while (parser.nextToken(slot())) {
     add();

@@ -56,6 +56,12 @@ class tokenizedMessage {
     return words[count];
   }
   void add();
+  // Rebuilds a message from its distinct tokens as a journal keeps them:
+  // the token in slot() stood times times. A token already added is
+  // counted once only.
+  void addRestored(std::uint32_t times);
+  // The identity a rebuilt message was recorded with.
+  void restoreIdentity(std::uint64_t identity) { id = identity; }
   // Adds every token the parser still delivers.
   void readAll(tokenParser& parser);
   // A copy to keep and read, as small as the message: nothing can be

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli/journaledStore.h"
 #include "cli/optionTable.h"
 #include "cli/runState.h"
 #include "dictionary/dictionary.h"
@@ -48,13 +49,13 @@ void writeDictionaryIndex(const std::string& name) {
 
 }  // namespace
 
-int readOption(runState& run, const char* name) {
+void readDictionaryFile(runState& run, const char* name) {
   dictionaryMethod& counts = run.methods.dictionaryCounts();
   // The first read of a run, followed only by lookups, needs no more than
   // the pages those touch when the dictionary has its index file beside it.
   if (counts.probabilitiesAsRead() && dict.importIndexedBinaryFile(name)) {
     counts.afterRead();
-    return keepGoing;
+    return;
   }
   std::ifstream in;
   if (!openForReading(in, name, std::ios::in | std::ios::binary)) {
@@ -73,6 +74,14 @@ int readOption(runState& run, const char* name) {
       break;
   }
   counts.afterRead();
+}
+
+int readOption(runState& run, const char* name) {
+  readDictionaryFile(run, name);
+  dictionaryMethod& counts = run.methods.dictionaryCounts();
+  if (!readStoreSideFiles(run, name, counts).entries.empty()) {
+    counts.rateFromCounts();
+  }
   return keepGoing;
 }
 
@@ -86,6 +95,8 @@ int csvreadOption(runState& run, const char* name) {
     // dictionary with an empty one.
     fatalFileError("Not a CSV dictionary file", name);
   }
+  // A CSV file carries no training record.
+  run.record.lose();
   run.methods.dictionaryCounts().afterRead();
   return keepGoing;
 }
@@ -106,10 +117,15 @@ void writeWords(runState& run, const char* name, const std::string& what,
   }
 }
 
-int writeOption(runState& run, const char* name) {
+void writeDictionaryFile(runState& run, const char* name) {
   writeWords(run, name, "dictionary file",
              [](std::ostream& os) { dict.exportToBinaryFile(os); });
   writeDictionaryIndex(name);
+  writeStoreSideFiles(run, name);
+}
+
+int writeOption(runState& run, const char* name) {
+  writeDictionaryFile(run, name);
   return keepGoing;
 }
 

@@ -9,6 +9,13 @@ namespace chaffsift {
 
 class runState;
 
+// The binary dictionary file merged into the run's dictionary, without the
+// files beside it.
+void readDictionaryFile(runState& run, const char* name);
+// The run's dictionary written whole into name with its index and training
+// record.
+void writeDictionaryFile(runState& run, const char* name);
+
 int readOption(runState& run, const char* name);
 int csvreadOption(runState& run, const char* name);
 int writeOption(runState& run, const char* name);

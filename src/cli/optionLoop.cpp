@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/journaledStore.h"
 #include "cli/optionTable.h"
 #include "cli/runState.h"
+#include "cli/scoringOptions.h"
 #include "dictionary/dictionary.h"
+#include "mail/standardInput.h"
 #include "platform/readFaults.h"
 #include "platform/rewriteLock.h"
 #include "settings/fatalError.h"
@@ -74,6 +77,31 @@ struct getoptTables {
   std::string shortOptions;
 };
 
+// Options that read messages, of which those naming "-" share standard
+// input.
+bool readsMessages(const optionRow& row) {
+  for (auto* handler :
+       {junkOption, mailOption, unjunkOption, unmailOption, classifyOption,
+        testOption, examjunkOption, exammailOption}) {
+    if (row.handler == handler) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Options that need no more of an updated store than its record: training
+// and undoing go to its journal.
+bool leavesStoreUnread(const optionRow& row) {
+  for (auto* handler :
+       {junkOption, mailOption, unjunkOption, unmailOption, updateOption}) {
+    if (row.handler == handler) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool sameFile(const char* a, const char* b) {
   struct stat infoA, infoB;
   return stat(a, &infoA) == 0 && stat(b, &infoB) == 0 &&
@@ -84,20 +112,28 @@ bool sameFile(const char* a, const char* b) {
 // delivery rule training one message does): a quiet pass of the same option
 // parser over the command line, which stops where the run itself would
 // stop (an option that ends the run, an option error). Nothing is
-// performed.
+// performed. Also counts the options that read standard input.
 std::vector<std::string> filesReadThenWritten(int argc, char** argv,
-                                              getoptTables& options) {
+                                              getoptTables& options,
+                                              unsigned& standardInputReaders) {
   std::vector<std::string> read, rewritten;
+  standardInputReaders = 0;
   const int reportErrors = opterr;
   opterr = 0;
   optind = 0;
   int code;
   while ((code = options.next(argc, argv)) != -1) {
     const optionRow* row = getoptTables::rowOf(code);
+    if (row != nullptr && readsMessages(*row) && std::string(optarg) == "-") {
+      standardInputReaders++;
+    }
     if (row == nullptr || row->endsRun) {
       break;
     }
-    if (row->files == optionRow::ReadsFile) {
+    if (row->files == optionRow::UpdatesFile) {
+      read.push_back(optarg);
+      rewritten.push_back(optarg);
+    } else if (row->files == optionRow::ReadsFile) {
       read.push_back(optarg);
     } else if (row->files == optionRow::WritesFile) {
       for (const std::string& name : read) {
@@ -131,9 +167,14 @@ int runOptions(int argc, char** argv) {
   // Before the first read: a run that reads a dictionary and writes it back
   // must not interleave with another one that does the same.
   lockFailure failure;
-  if (!lockForRewrite(filesReadThenWritten(argc, argv, options), failure)) {
+  unsigned standardInputReaders = 0;
+  if (!lockForRewrite(
+          filesReadThenWritten(argc, argv, options, standardInputReaders),
+          failure)) {
     fatalFileError(failure.sentence, failure.lockFile);
   }
+  standardInputKeeping = standardInputReaders > 1;
+  standardInputKept.clear();
   runState run(argv[0]);
   optind = 0;  // a fresh scan, also when a test runs the loop again
   int code;
@@ -145,6 +186,9 @@ int runOptions(int argc, char** argv) {
       // rule would take for the message.
       usage(std::cerr);
       return 2;
+    }
+    if (run.updated && !leavesStoreUnread(*row)) {
+      run.updated->load(run);
     }
     const int status = row->handler(run, optarg);
     if (status != keepGoing) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/dictionaryOptions.h"
+#include "cli/journaledStore.h"
 #include "cli/scoringOptions.h"
 #include "cli/settingOptions.h"
 
@@ -111,6 +112,9 @@ const optionRow rows[] = {
     {"unmail", 0, true, "--unmail folder",
      "Remove folder contents from legitimate mail dictionary", R::NoFile, false,
      unmailOption},
+    {"update", 0, true, "--update fname",
+     "Read store fname and journal later training beside it", R::UpdatesFile,
+     false, updateOption},
     {"verbose", 'v', false, "--verbose, -v", "Print processing information",
      R::NoFile, false, verboseOption},
     {"version", 0, false, "--version", "Print version number", R::NoFile, true,

@@ -19,7 +19,8 @@ constexpr int keepGoing = -1;
 
 struct optionRow {
   // What the option does to a file it names, for the lock's pre-pass.
-  enum fileUse { NoFile, ReadsFile, WritesFile };
+  // UpdatesFile: reads it and writes it (its journal, or whole).
+  enum fileUse { NoFile, ReadsFile, WritesFile, UpdatesFile };
 
   const char* name;  // the long name; getopt_long takes any unique prefix
   char letter;       // the short option, or 0

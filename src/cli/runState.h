@@ -6,12 +6,14 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <vector>
 
 #include "classifier/accuracyReport.h"
 #include "classifier/evaluation.h"
 #include "classifier/scoreSets.h"
 #include "classifier/scoringMethods.h"
+#include "classifier/trainingRecord.h"
 
 namespace chaffsift {
 
@@ -19,10 +21,13 @@ namespace chaffsift {
 // read and written by its owner alone.
 constexpr mode_t privateFile = 0600;
 
+class journaledStore;
+
 class runState {
  public:
   // program names the program in option errors; it must outlive this.
   explicit runState(const char* program);
+  ~runState();
 
   // The report that scores of the method in use go into; scores gathered
   // after a report or a curve start new sets.
@@ -34,6 +39,14 @@ class runState {
   const char* const program;
   scoringMethods methods;
   std::vector<trainedFolder> trained;
+  // What the run's stores learned, the ones read and what was trained
+  // since; a run that reads nothing starts from a complete empty record.
+  trainingRecord record;
+  // Undoing without a complete record is said once a run.
+  bool uncheckedUndoSaid = false;
+  // The store --update names, which training extends through its journal;
+  // null when there is none.
+  std::unique_ptr<journaledStore> updated;
 
  private:
   scoreSets report;

@@ -12,6 +12,7 @@
 #include "classifier/evaluation.h"
 #include "classifier/onlineReplay.h"
 #include "classifier/training.h"
+#include "cli/journaledStore.h"
 #include "cli/optionArguments.h"
 #include "cli/optionTable.h"
 #include "cli/runState.h"
@@ -27,8 +28,14 @@ namespace {
 
 int train(runState& run, const char* folder,
           dictionaryWord::mailCategory category) {
-  addFolder(folder, category, run.methods.current(), dict);
-  run.methods.dictionaryCounts().settle();
+  if (run.updated) {
+    run.updated->train(run, folder, category, false);
+  } else {
+    trainingNotes notes;
+    notes.record = &run.record;
+    addFolder(folder, category, run.methods.current(), dict, notes);
+    run.methods.dictionaryCounts().settle();
+  }
   if (std::string(folder) != "-") {
     run.trained.push_back({folder, category});
   }
@@ -37,7 +44,14 @@ int train(runState& run, const char* folder,
 
 int untrain(runState& run, const char* folder,
             dictionaryWord::mailCategory category) {
-  removeFolder(folder, category, run.methods.current(), dict);
+  if (run.updated) {
+    run.updated->train(run, folder, category, true);
+    return keepGoing;
+  }
+  sayIfUndoUnchecked(run, category);
+  trainingNotes notes;
+  notes.record = &run.record;
+  removeFolder(folder, category, run.methods.current(), dict, notes);
   run.methods.dictionaryCounts().settle();
   return keepGoing;
 }
@@ -102,11 +116,13 @@ int unmailOption(runState& run, const char* folder) {
 
 int clearjunkOption(runState& run, const char*) {
   run.methods.current().forgetLabel(dictionaryWord::Junk);
+  run.record.forgetLabel(dictionaryWord::Junk);
   return keepGoing;
 }
 
 int clearmailOption(runState& run, const char*) {
   run.methods.current().forgetLabel(dictionaryWord::Mail);
+  run.record.forgetLabel(dictionaryWord::Mail);
   return keepGoing;
 }
 
@@ -119,10 +135,11 @@ int engineOption(runState& run, const char* name) {
 
 int importOption(runState& run, const char* name) {
   run.methods.importModel(name);
+  readStoreSideFiles(run, name, run.methods.current());
   return keepGoing;
 }
 
-int exportOption(runState& run, const char* name) {
+void writeModelFile(runState& run, const char* name) {
   run.methods.prepareModelExport();
   safeOutputFile out(name);
   if (!out.open(privateFile)) {
@@ -132,6 +149,11 @@ int exportOption(runState& run, const char* name) {
   if (!out.commit()) {
     fatalFileError("Cannot write learned model file", name);
   }
+  writeStoreSideFiles(run, name);
+}
+
+int exportOption(runState& run, const char* name) {
+  writeModelFile(run, name);
   return keepGoing;
 }
 

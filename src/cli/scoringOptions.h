@@ -8,6 +8,9 @@ namespace chaffsift {
 
 class runState;
 
+// The learned model written whole into name with its training record.
+void writeModelFile(runState& run, const char* name);
+
 int junkOption(runState& run, const char* folder);
 int mailOption(runState& run, const char* folder);
 int unjunkOption(runState& run, const char* folder);

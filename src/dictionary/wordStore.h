@@ -2,7 +2,10 @@
 // the dictionary reaches them: the read-only image of a binary file's
 // records (recordImage) until something needs more than lookups and walks,
 // then, once and for good, a table of words that can change (wordTable).
-// Where the records come from is the image's business alone.
+// Where the records come from is the image's business alone. Counting a
+// few words into an image (replaying a short journal) puts copies of them
+// beside it, so that rating one message never turns the whole image into
+// a table.
 //
 // Single-threaded, as the program is: lookups and walks, though const,
 // let the image change how it searches, without a lock.
@@ -10,8 +13,11 @@
 #define CHAFFSIFT_DICTIONARY_WORDSTORE_H
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dictionary/dictionaryIndex.h"
@@ -38,13 +44,18 @@ class wordStore {
   // The word with this text, or null. Valid until the store changes;
   // lookups and walks leave it valid.
   const dictionaryWord* find(std::string_view text) const {
-    return image ? image->find(text) : table.find(text);
+    if (!image) {
+      return table.find(text);
+    }
+    if (!changes.empty()) {
+      if (const auto at = changes.find(text); at != changes.end()) {
+        return &at->second;
+      }
+    }
+    return image->find(text);
   }
   // The same, for changing its counters or probability in place.
-  dictionaryWord* findToChange(std::string_view text) {
-    makeChangeable();
-    return table.findToChange(text);
-  }
+  dictionaryWord* findToChange(std::string_view text);
   // Whether a word with this text would come after every stored one, so
   // that adding it keeps the words in order without a lookup.
   bool followsAll(std::string_view text) {
@@ -52,10 +63,7 @@ class wordStore {
     return table.followsAll(text);
   }
   // Adds a word whose text is not stored yet.
-  void insert(const dictionaryWord& w) {
-    makeChangeable();
-    table.insert(w);
-  }
+  void insert(const dictionaryWord& w);
   // Every word in ascending text order, to change in place; the texts must
   // stay as they are.
   std::vector<dictionaryWord>& settled() {
@@ -68,7 +76,9 @@ class wordStore {
     table.eraseIf(remove);
   }
 
-  std::size_t size() const { return image ? image->size() : table.size(); }
+  std::size_t size() const {
+    return image ? image->size() + added : table.size();
+  }
   bool empty() const { return size() == 0; }
   void clear();
   const_iterator begin() const;
@@ -83,12 +93,23 @@ class wordStore {
                    std::unique_ptr<dictionaryIndex> index);
 
  private:
-  // Turns the image, if any, into the table.
+  // Turns the image, if any, into the table, with the changed words.
   void makeChangeable();
 
+  struct textHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+
   wordTable table;
-  // The records, while nothing has changed them; null after.
+  // The records, while only a few words have changed; null after.
   std::unique_ptr<recordImage> image;
+  // Beside the image: the words changed or added since, by text.
+  std::unordered_map<std::string, dictionaryWord, textHash, std::equal_to<>>
+      changes;
+  std::size_t added = 0;  // of changes, the words the image lacks
 };
 
 }  // namespace chaffsift

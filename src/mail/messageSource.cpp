@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "mail/messageFileSource.h"
+#include "mail/standardInput.h"
 #include "mail/streamMessageSource.h"
 #include "settings/fatalError.h"
 
@@ -39,8 +40,12 @@ std::unique_ptr<messageSource> openMessageSource(const std::string& fileName) {
     return std::make_unique<MHmessageSource>(fileName, folder);
   }
   std::ifstream file;
-  std::istream* stream = &std::cin;
-  if (fileName != "-") {
+  std::unique_ptr<std::istream> standardInput;
+  std::istream* stream = nullptr;
+  if (fileName == "-") {
+    standardInput = standardInputFromStart();
+    stream = standardInput.get();
+  } else {
     file.open(fileName);
     if (!file) {
       fatalFileError(cannotOpenFolder, fileName);
@@ -50,7 +55,7 @@ std::unique_ptr<messageSource> openMessageSource(const std::string& fileName) {
   // A directory opens without complaint and then reads nothing; looking at
   // the first byte tells it from an empty file.
   stream->peek();
-  if (stream->bad() || (stream == &std::cin && std::ferror(stdin) != 0)) {
+  if (stream->bad() || (standardInput && std::ferror(stdin) != 0)) {
     fatalFileError(cannotOpenFolder, fileName);
   }
   stream->clear();
@@ -60,14 +65,14 @@ std::unique_ptr<messageSource> openMessageSource(const std::string& fileName) {
   const bool single =
       haveFirst && !first.starts_with("From ") && beginsWithHeaderField(first);
   std::unique_ptr<streamMessageSource> source;
-  if (single && stream == &file) {
-    source = std::make_unique<singleMessageSource>(std::move(file));
+  if (single && standardInput) {
+    source = std::make_unique<singleMessageSource>(std::move(standardInput));
   } else if (single) {
-    source = std::make_unique<singleMessageSource>(stream);
-  } else if (stream == &file) {
-    source = std::make_unique<mboxMessageSource>(std::move(file));
+    source = std::make_unique<singleMessageSource>(std::move(file));
+  } else if (standardInput) {
+    source = std::make_unique<mboxMessageSource>(std::move(standardInput));
   } else {
-    source = std::make_unique<mboxMessageSource>(stream);
+    source = std::make_unique<mboxMessageSource>(std::move(file));
   }
   if (haveFirst) {
     source->unreadLine(std::move(first));

@@ -8,6 +8,10 @@ namespace chaffsift {
 streamMessageSource::streamMessageSource(std::ifstream&& opened)
     : file(std::move(opened)), input(&file) {}
 
+streamMessageSource::streamMessageSource(
+    std::unique_ptr<std::istream> standardInput)
+    : owned(std::move(standardInput)), input(owned.get()) {}
+
 void streamMessageSource::unreadLine(std::string line) {
   unread = std::move(line);
   haveUnread = true;
@@ -24,7 +28,7 @@ bool streamMessageSource::readLine(std::string& line) {
 }
 
 long long streamMessageSource::bytesRead() {
-  if (input == &std::cin) {
+  if (input == &std::cin || owned) {
     return -1;
   }
   return static_cast<long long>(input->tellg());

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <string>
 
 #include "mail/messageSource.h"
@@ -18,6 +19,9 @@ class streamMessageSource : public messageSource {
   explicit streamMessageSource(std::istream* stream) : input(stream) {}
   // Reads, and closes in the end, a file opened by the caller.
   explicit streamMessageSource(std::ifstream&& opened);
+  // Reads standard input through a stream of its own, which has no
+  // position to give.
+  explicit streamMessageSource(std::unique_ptr<std::istream> standardInput);
   streamMessageSource(const streamMessageSource&) = delete;
   streamMessageSource& operator=(const streamMessageSource&) = delete;
 
@@ -33,6 +37,7 @@ class streamMessageSource : public messageSource {
 
  private:
   std::ifstream file;
+  std::unique_ptr<std::istream> owned;
   std::istream* input;
   std::string unread;
   bool haveUnread = false;

@@ -164,9 +164,10 @@ void safeOutputFile::removePendingTemporary() {
 }
 
 bool safeOutputFile::writeSideFile(const std::string& name,
-                                   std::string_view bytes) {
+                                   std::string_view bytes,
+                                   mode_t newFilePermissions) {
   safeOutputFile out(name, SideFile);
-  if (!out.open(0600)) {
+  if (!out.open(newFilePermissions)) {
     return false;
   }
   out.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

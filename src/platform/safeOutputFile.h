@@ -52,10 +52,12 @@ class safeOutputFile {
   // write, the sync, the close or the rename failed.
   bool commit();
 
-  // Writes a side file whole, private to its owner unless it replaces one
-  // whose mode says otherwise: the one way the program writes the files it
-  // keeps beside those it is told to write. False when it could not.
-  static bool writeSideFile(const std::string& name, std::string_view bytes);
+  // Writes a side file whole, private to its owner (or with the bits
+  // given, those of the file it extends) unless it replaces one whose mode
+  // says otherwise: the one way the program writes the files it keeps
+  // beside those it is told to write. False when it could not.
+  static bool writeSideFile(const std::string& name, std::string_view bytes,
+                            mode_t newFilePermissions = 0600);
 
   // Removes the temporary file of the write under way, if any. Only makes
   // async-signal-safe calls: a signal handler that ends the run calls it.

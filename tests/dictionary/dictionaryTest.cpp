@@ -354,6 +354,39 @@ TEST_F(dictionaryTest, aFileReadIntoAnEmptyDictionaryAnswersLookupsAsWords) {
             "gamma 5 6 0.75\n");
 }
 
+// A few changes to a file read whole (a journal replayed before rating one
+// message) are seen by lookups at once, and by a walk in their places.
+TEST_F(dictionaryTest, aFewChangesToAReadFileAreSeenBeforeAndAfterAWalk) {
+  dictionary source;
+  setCounts(source, 3, 2);
+  source.include(dictionaryWord("alpha", 1, 2, 0.25));
+  source.include(dictionaryWord("beta", 3, 4, 0.5));
+  source.include(dictionaryWord("gamma", 5, 6, 0.75));
+  dictionary d;
+  ASSERT_EQ(readBinary(d, binary(source)), dictionary::ImportComplete);
+
+  d.add(dictionaryWord("beta"), dictionaryWord::Junk, 2);
+  d.add(dictionaryWord("delta"), dictionaryWord::Mail);
+  d.add(dictionaryWord("delta"), dictionaryWord::Mail);
+  EXPECT_FALSE(d.subtract(dictionaryWord("alpha"), dictionaryWord::Mail));
+  const dictionaryWord* beta = d.find("beta");
+  ASSERT_NE(beta, nullptr);
+  EXPECT_EQ(beta->occurrences[dictionaryWord::Junk], 6u);
+  ASSERT_NE(d.find("delta"), nullptr);
+  EXPECT_EQ(d.find("delta")->occurrences[dictionaryWord::Mail], 2u);
+  EXPECT_EQ(d.find("alpha")->occurrences[dictionaryWord::Mail], 0u);
+  EXPECT_EQ(d.find("gamma")->junkProbability, 0.75) << "untouched word";
+  EXPECT_EQ(d.size(), 4u);
+  EXPECT_EQ(contents(d),
+            "alpha 0 2 0.25\nbeta 3 6 0.5\ndelta 2 0 -1\n"
+            "gamma 5 6 0.75\n");
+  // Words a forgetting leaves counted nowhere still go.
+  EXPECT_TRUE(d.subtract(dictionaryWord("alpha"), dictionaryWord::Junk, 2));
+  d.eraseUncounted({"alpha"});
+  EXPECT_EQ(d.find("alpha"), nullptr);
+  EXPECT_EQ(d.size(), 3u);
+}
+
 TEST_F(dictionaryTest, lookupsInAReadFileFindEveryWordBeforeAndAfterIndexing) {
   // Enough words that the first lookups search the file's blocks and the
   // later ones go through the index that many lookups pay for.

@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# What learning one message costs, one process per message as a delivery
+# rule runs it, against the size of the store: `--update STORE --junk MSG`
+# (or --mail) into a store already trained on 1,000, 10,000 and 50,000
+# unique made-up messages, for the dictionary method and the learned one
+# (--engine learned, a model store), beside bogofilter (-s / -n) on a
+# database trained on the same messages. Each made-up message is a corpus
+# message with a line of made-up words of its own (the words of
+# bench/madeUpWords.awk) added to its body, so that none repeats.
+#
+# Cost = mean wall time per message over 200 consecutive one-message
+# processes (journal folds included), median of ROUNDS rounds, each round
+# starting from a copy of the trained store; the CPU time (user + system)
+# of the same processes is printed beside it. Peak memory is the largest
+# resident set of one learning process at 50,000 against one classification
+# (--classify) of a message by the same store. Also printed: the cost of one
+# classification with the journal just short of its fold, against
+# bogofilter's classification of the same message.
+#
+# Usage: bench/learnOne.sh [corpus.tar.gz]
+#   Environment: ROUNDS (5; 1 for a quick look), SIZES ("1000 10000 50000"),
+#   METHODS ("default learned"), CHAFFSIFT (a program already built), WORK
+#   (a scratch folder that is kept; by default a fresh one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+corpusPack=${1:-../shared/corpus/spamassassin-corpus.tar.gz}
+rounds=${ROUNDS:-5}
+sizes=${SIZES:-"1000 10000 50000"}
+methods=${METHODS:-"default learned"}
+perRound=200
+
+need=()
+command -v bogofilter >/dev/null || need+=(bogofilter)
+[ -x /usr/bin/time ] || need+=(time)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+fi
+if [ -n "${CHAFFSIFT:-}" ]; then
+  cs=$(realpath "$CHAFFSIFT")
+else
+  cmake -S . -B build-peers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCHAFFSIFT_TESTS=OFF >/dev/null
+  cmake --build build-peers -j2 --target chaffsift >/dev/null
+  cs=$repo/build-peers/chaffsift
+fi
+
+source bench/workFolder.sh
+workFolder "$corpusPack"
+cd "$work"
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+nowUs() { echo "${EPOCHREALTIME/./}"; }
+
+# madeUp FIRST COUNT: made-up messages FIRST .. FIRST+COUNT-1 as
+# made.junk.mbox and made.mail.mbox (every third one mail, from the ham
+# folder; the others junk, from the spam folder).
+madeUp() {
+  awk -v first="$1" -v count="$2" '
+    function word(   len, k, w) {
+      x = (x * 16807) % 2147483647
+      len = 2 + x % 6
+      w = ""
+      for (k = 0; k < len; k++) {
+        x = (x * 16807) % 2147483647
+        w = w sprintf("%c", 97 + x % 26)
+      }
+      return w
+    }
+    FNR == 1 { f++ }
+    /^From / { n[f]++ }
+    { text[f, n[f]] = text[f, n[f]] $0 "\n" }
+    END {
+      x = 20021013 + first
+      for (i = first; i < first + count; i++) {
+        src = i % 3 == 0 ? 1 : 2
+        m = text[src, 1 + i % n[src]]
+        cut = index(m, "\n\n")
+        line = word() i " " word() i " " word() i
+        out = src == 1 ? "made.mail.mbox" : "made.junk.mbox"
+        printf "%s\n%s\n%s", substr(m, 1, cut), line, substr(m, cut + 1) >out
+      }
+    }' corpus/train-ham.mbox corpus/train-spam.mbox
+}
+
+# The 200 messages learned one by one, as single files with their label.
+rm -rf one && mkdir one
+rm -f made.junk.mbox made.mail.mbox
+madeUp 1000000 "$perRound"
+awk '/^From / { n++; f = sprintf("one/%04d.junk", n) } { print > f }' \
+  made.junk.mbox
+awk '/^From / { n++; f = sprintf("one/%04d.mail", n) } { print > f }' \
+  made.mail.mbox
+mapfile -t singles < <(ls one/*)
+probe=${singles[0]}
+
+for n in $sizes; do
+  if [ ! -s "trained.$n/default" ]; then
+    rm -rf "trained.$n" && mkdir "trained.$n"
+    rm -f made.junk.mbox made.mail.mbox
+    madeUp 0 "$n"
+    "$cs" --junk made.junk.mbox --mail made.mail.mbox \
+      --write "trained.$n/default"
+    if [[ " $methods " == *" learned "* ]]; then
+      "$cs" --engine learned --junk made.junk.mbox --mail made.mail.mbox \
+        --export "trained.$n/learned"
+    fi
+    mkdir "trained.$n/bogo"
+    bogofilter -d "trained.$n/bogo" -M -s <made.junk.mbox
+    bogofilter -d "trained.$n/bogo" -M -n <made.mail.mbox
+  fi
+done
+
+# fresh METHOD N: a copy of the trained store (with its side files) in run/.
+fresh() {
+  rm -rf run && mkdir run
+  if [ "$1" = bogofilter ]; then
+    cp -r "trained.$2/bogo" run/bogo
+  else
+    cp -p "trained.$2/$1"* run/
+  fi
+}
+
+# learnScript METHOD: the commands that learn each message into the store
+# in run/, one process each.
+learnScript() {
+  local m label
+  for m in "${singles[@]}"; do
+    label=${m##*.}
+    case $1 in
+      default) echo "'$cs' --update run/default --$label $m" ;;
+      learned) echo "'$cs' --engine learned --update run/learned --$label $m" ;;
+      bogofilter)
+        if [ "$label" = junk ]; then
+          echo "bogofilter -d run/bogo -s <$m"
+        else
+          echo "bogofilter -d run/bogo -n <$m"
+        fi
+        ;;
+    esac
+  done
+}
+
+# Mean wall and CPU milliseconds per message of one round, "wall cpu".
+oneRound() {
+  local start end
+  fresh "$1" "$2"
+  learnScript "$1" >learn.sh
+  start=$(nowUs)
+  /usr/bin/time -f "%U %S" -o cpu.txt bash -e learn.sh
+  end=$(nowUs)
+  awk -v w=$((end - start)) -v k=$perRound '{
+    printf "%.3f %.3f\n", w / 1000 / k, ($1 + $2) * 1000 / k }' cpu.txt
+}
+
+declare -A wall cpu peak classifyPeak
+for method in $methods bogofilter; do
+  for n in $sizes; do
+    : >rounds.txt
+    for ((r = 0; r < rounds; r++)); do
+      oneRound "$method" "$n" >>rounds.txt
+    done
+    wall[$method.$n]=$(cut -d' ' -f1 rounds.txt | median)
+    cpu[$method.$n]=$(cut -d' ' -f2 rounds.txt | median)
+    fresh "$method" "$n"
+    case $method in
+      default)
+        /usr/bin/time -f %M -o peak.txt "$cs" --update run/default --junk "$probe"
+        peak[$method.$n]=$(tail -n 1 peak.txt)
+        /usr/bin/time -f %M -o peak.txt "$cs" --read run/default \
+          --classify "$probe" >/dev/null || true
+        classifyPeak[$method.$n]=$(tail -n 1 peak.txt)
+        ;;
+      learned)
+        /usr/bin/time -f %M -o peak.txt "$cs" --engine learned \
+          --update run/learned --junk "$probe"
+        peak[$method.$n]=$(tail -n 1 peak.txt)
+        /usr/bin/time -f %M -o peak.txt "$cs" --import run/learned \
+          --classify "$probe" >/dev/null || true
+        classifyPeak[$method.$n]=$(tail -n 1 peak.txt)
+        ;;
+      bogofilter)
+        /usr/bin/time -f %M -o peak.txt bogofilter -d run/bogo -s <"$probe"
+        peak[$method.$n]=$(tail -n 1 peak.txt)
+        ;;
+    esac
+    echo "$method at $n: ${wall[$method.$n]} ms a message" \
+      "(CPU ${cpu[$method.$n]} ms), peak ${peak[$method.$n]} kB" >&2
+  done
+done
+
+# Classification with the journal just short of its fold: learn messages
+# one by one into a copy of the store, keeping the store and journal as
+# they were before each learning, until a learning folds (the journal
+# shrinks); then time --classify on the state kept, in turns with
+# bogofilter's classification, the least of 20 each.
+atBound() {
+  local method=$1 n=$2 m label before size times=() bogo=() start
+  fresh "$method" "$n"
+  fresh bogofilter "$n"
+  cp -p "trained.$n/$method"* run/
+  local i=0
+  # Until it folds, learning changes the journal alone.
+  rm -rf keep && mkdir keep && cp -p run/"$method"* keep/
+  while :; do
+    m=${singles[i % ${#singles[@]}]}
+    label=${m##*.}
+    if [ -e "run/$method.journal" ]; then
+      cp -p "run/$method.journal" keep/
+    fi
+    before=$(stat -c %s "run/$method.journal" 2>/dev/null || echo 0)
+    if [ "$method" = learned ]; then
+      "$cs" --engine learned --update run/learned "--$label" "$m"
+    else
+      "$cs" --update run/default "--$label" "$m"
+    fi
+    size=$(stat -c %s "run/$method.journal")
+    if [ "$size" -lt "$before" ]; then
+      rm -f run/"$method"* && cp -p keep/* run/
+      break
+    fi
+    i=$((i + 1))
+  done
+  echo "  journal at its bound: $before bytes after $i messages," \
+    "store $(stat -c %s "run/$method") bytes" >&2
+  for ((k = 0; k < 20; k++)); do
+    start=$(nowUs)
+    if [ "$method" = learned ]; then
+      "$cs" --import run/learned --classify "$probe" >/dev/null || true
+    else
+      "$cs" --read run/default --classify "$probe" >/dev/null || true
+    fi
+    times+=($(($(nowUs) - start)))
+    start=$(nowUs)
+    bogofilter -d run/bogo <"$probe" >/dev/null || true
+    bogo+=($(($(nowUs) - start)))
+  done
+  local mine theirs
+  mine=$(printf '%s\n' "${times[@]}" | sort -n | head -n 1)
+  theirs=$(printf '%s\n' "${bogo[@]}" | sort -n | head -n 1)
+  awk -v a="$mine" -v b="$theirs" -v m="$method" -v n="$n" 'BEGIN {
+    printf "%s at %d: classify with journal at bound %.2f ms," \
+      " bogofilter %.2f ms, ratio %.2f (target <= 0.6)\n",
+      m, n, a / 1000, b / 1000, a / b }'
+}
+
+first=${sizes%% *}
+last=${sizes##* }
+for method in $methods; do
+  echo "$method:"
+  awk -v a="${wall[$method.$last]}" -v b="${wall[$method.$first]}" \
+    -v c="${wall[bogofilter.$last]}" -v p="${peak[$method.$last]}" \
+    -v q="${classifyPeak[$method.$last]}" -v f="$first" -v l="$last" 'BEGIN {
+      printf "  cost at %d / cost at %d: %.2f (target <= 1.3)\n", l, f, a / b
+      printf "  cost at %d / bogofilter: %.2f (target <= 1)\n", l, a / c
+      printf "  peak at %d / peak classifying one: %.2f (target <= 2)\n",
+        l, p / q
+    }'
+  atBound "$method" "$last"
+done
+printf 'method\ttrained\tms_per_message\tpeak_kb\tbogofilter_ms\n'
+for method in $methods; do
+  for n in $sizes; do
+    printf '%s\t%s\t%s\t%s\t%s\n' "$method" "$n" "${wall[$method.$n]}" \
+      "${peak[$method.$n]}" "${wall[bogofilter.$n]}"
+  done
+done

@@ -1,0 +1,68 @@
+// Arbitrary bytes as a store's journal, as they are and behind a valid
+// header (so that mutations reach the records), and as a training record:
+// the reader takes whole records only, every record it takes writes back
+// as the same bytes, the reading for the record alone agrees, replaying
+// them into a dictionary and a record ends well, and a record file is
+// read back exactly as it is written.
+#include "classifier/dictionaryMethod.h"
+#include "classifier/trainingJournal.h"
+#include "classifier/trainingRecord.h"
+#include "dictionary/dictionary.h"
+#include "fuzzSupport.h"
+
+using namespace chaffsift;
+
+namespace {
+
+const fileBinding store{1, 2, 3, 4};
+
+void exercise(const std::string& bytes) {
+  const trainingJournal::contents read = trainingJournal::parse(bytes, store);
+  if (!read.bound) {
+    FUZZ_CHECK(read.entries.empty());
+    return;
+  }
+  FUZZ_CHECK(read.validEnd >= trainingJournal::headerSize &&
+             read.validEnd <= bytes.size());
+  std::string again = trainingJournal::header(store);
+  for (const journalEntry& e : read.entries) {
+    trainingJournal::appendRecord(again, e);
+  }
+  FUZZ_CHECK(again == bytes.substr(0, read.validEnd));
+  // What a writer reads for its record alone ends at the same place and
+  // knows the same messages.
+  const trainingJournal::contents light =
+      trainingJournal::parse(bytes, store, false);
+  FUZZ_CHECK(light.validEnd == read.validEnd &&
+             light.entries.size() == read.entries.size());
+  for (std::size_t i = 0; i < light.entries.size(); i++) {
+    FUZZ_CHECK(light.entries[i].message.identity() ==
+               read.entries[i].message.identity());
+  }
+
+  dictionary words;
+  dictionaryMethod method(words);
+  trainingJournal::replay(read.entries, method);
+  method.settle();
+  trainingRecord record;
+  trainingJournal::replay(read.entries, record);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::startUp();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string bytes = fuzz::bytesOf(data, size);
+  exercise(bytes);
+  exercise(trainingJournal::header(store) + bytes);
+
+  trainingRecord record;
+  if (trainingRecord::decode(bytes, store, record)) {
+    FUZZ_CHECK(record.encode(store) == bytes);
+  }
+  return 0;
+}

@@ -1,0 +1,236 @@
+#include "classifier/trainingJournal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/bigEndian.h"
+#include "platform/crc32c.h"
+#include "platform/safeOutputFile.h"
+
+namespace chaffsift {
+
+namespace {
+
+constexpr std::string_view magic = "CSJOURN1";
+
+// Reads one payload into entry; false when it is not well formed.
+bool decodePayload(std::string_view payload, journalEntry& entry,
+                   bool withTokens) {
+  if (payload.size() < 18) {
+    return false;
+  }
+  const char* p = payload.data();
+  const char* const end = p + payload.size();
+  const unsigned step = static_cast<unsigned char>(p[0]);
+  const unsigned label = static_cast<unsigned char>(p[1]);
+  if (step > 1 || label > 1) {
+    return false;
+  }
+  entry.forgetting = step == 1;
+  entry.label = label == 1 ? dictionaryWord::Junk : dictionaryWord::Mail;
+  const std::uint64_t identity = decodeBigEndian(p + 2, 8);
+  entry.counted = static_cast<std::uint32_t>(decodeBigEndian(p + 10, 4));
+  const std::uint64_t tokens = decodeBigEndian(p + 14, 4);
+  p += 18;
+  entry.message = tokenizedMessage(true);
+  for (std::uint64_t i = 0; i < tokens; i++) {
+    if (end - p < 4) {
+      return false;
+    }
+    const std::uint64_t length = decodeBigEndian(p, 4);
+    p += 4;
+    if (static_cast<std::uint64_t>(end - p) < length + 4) {
+      return false;
+    }
+    if (!withTokens) {
+      p += length + 4;
+      continue;
+    }
+    dictionaryWord& slot = entry.message.slot();
+    slot.set(std::string(p, length), 0, 0, -1);
+    p += length;
+    const std::uint32_t times =
+        static_cast<std::uint32_t>(decodeBigEndian(p, 4));
+    p += 4;
+    entry.message.addRestored(times);
+  }
+  entry.message.restoreIdentity(identity);
+  if (!withTokens && tokens > 0) {
+    entry.counted = 1;  // a message with tokens is one learning
+  }
+  return p == end;
+}
+
+bool writeAll(int fd, std::string_view bytes, off_t at) {
+  while (!bytes.empty()) {
+    const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string trainingJournal::header(const fileBinding& store) {
+  std::string out(magic);
+  store.appendTo(out);
+  appendBigEndian(out, crc32c(out), 4);
+  return out;
+}
+
+void trainingJournal::appendRecord(std::string& out,
+                                   const journalEntry& entry) {
+  const tokenizedMessage& message = entry.message;
+  const std::size_t start = out.size();
+  appendBigEndian(out, 0, 4);  // the length, once known
+  out.push_back(static_cast<char>(entry.forgetting ? 1 : 0));
+  out.push_back(static_cast<char>(entry.label == dictionaryWord::Junk ? 1 : 0));
+  appendBigEndian(out, message.identity(), 8);
+  appendBigEndian(out, entry.counted, 4);
+  appendBigEndian(out, message.size(), 4);
+  for (std::size_t i = 0; i < message.size(); i++) {
+    appendBigEndian(out, message.token(i).size(), 4);
+    out += message.token(i);
+    appendBigEndian(out, message.occurrences(i), 4);
+  }
+  encodeBigEndian(&out[start], out.size() - start - 4, 4);
+  const std::string_view covered(out.data() + start, out.size() - start);
+  appendBigEndian(out, crc32c(covered), 4);
+}
+
+trainingJournal::contents trainingJournal::parse(std::string_view bytes,
+                                                 const fileBinding& store,
+                                                 bool withTokens) {
+  contents found;
+  if (bytes.size() < headerSize || bytes.substr(0, magic.size()) != magic ||
+      crc32c(bytes.substr(0, headerSize - 4)) !=
+          decodeBigEndian(bytes.data() + headerSize - 4, 4) ||
+      fileBinding::decode(bytes.data() + magic.size()) != store) {
+    return found;
+  }
+  found.bound = true;
+  std::size_t at = headerSize;
+  while (bytes.size() - at >= 8) {
+    const std::size_t length =
+        static_cast<std::size_t>(decodeBigEndian(bytes.data() + at, 4));
+    if (length > maxPayload || bytes.size() - at - 8 < length) {
+      break;
+    }
+    const std::string_view covered = bytes.substr(at, 4 + length);
+    if (crc32c(covered) != decodeBigEndian(bytes.data() + at + 4 + length, 4)) {
+      break;
+    }
+    journalEntry entry{false, dictionaryWord::Mail, tokenizedMessage(true), 1};
+    if (!decodePayload(covered.substr(4), entry, withTokens)) {
+      break;
+    }
+    found.entries.push_back(std::move(entry));
+    at += 8 + length;
+  }
+  found.validEnd = at;
+  return found;
+}
+
+std::string trainingJournal::readFile(const std::string& name) {
+  std::string bytes;
+  const int fd =
+      open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return bytes;
+  }
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n < 0) {
+        bytes.clear();
+        break;
+      }
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  close(fd);
+  return bytes;
+}
+
+bool trainingJournal::append(const std::string& name, const fileBinding& store,
+                             const contents& current, std::string_view records,
+                             mode_t storeMode) {
+  if (current.bound) {
+    const int fd =
+        open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+      const off_t end = static_cast<off_t>(current.validEnd);
+      // A torn tail goes before anything follows it, so that no reader
+      // ever takes it and what follows for one record.
+      const bool ok = (info.st_size == end || ftruncate(fd, end) == 0) &&
+                      writeAll(fd, records, end) && fdatasync(fd) == 0;
+      return close(fd) == 0 && ok;
+    }
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+  std::string whole = header(store);
+  whole += records;
+  return safeOutputFile::writeSideFile(name, whole, storeMode);
+}
+
+void trainingJournal::replay(const std::vector<journalEntry>& entries,
+                             scoringMethod& method) {
+  if (entries.empty()) {
+    return;
+  }
+  method.beginChange();
+  // A run of steps of one kind is counted at once, as a folder is.
+  std::size_t i = 0;
+  while (i < entries.size()) {
+    const journalEntry& first = entries[i];
+    unsigned run = 0;
+    for (; i < entries.size() && entries[i].forgetting == first.forgetting &&
+           entries[i].label == first.label;
+         i++) {
+      const journalEntry& e = entries[i];
+      run = saturatingAdd(run, e.counted);
+      if (e.message.empty()) {
+        continue;  // counted, as a folder's message without tokens is
+      }
+      if (e.forgetting) {
+        method.forget(e.message, e.label);
+      } else {
+        method.learn(e.message, e.label);
+      }
+    }
+    method.countMessages(first.label, run, first.forgetting);
+  }
+}
+
+void trainingJournal::replay(const std::vector<journalEntry>& entries,
+                             trainingRecord& record) {
+  // Messages without tokens are known together by the identity of none.
+  for (const journalEntry& e : entries) {
+    const std::uint32_t times = e.message.empty() ? e.counted : 1;
+    if (e.forgetting) {
+      record.forgotten(e.message.identity(), e.label, times);
+    } else {
+      record.learned(e.message.identity(), e.label, times);
+    }
+  }
+}
+
+}  // namespace chaffsift

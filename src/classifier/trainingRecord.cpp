@@ -1,0 +1,165 @@
+#include "classifier/trainingRecord.h"
+
+#include <algorithm>
+
+#include "platform/bigEndian.h"
+#include "platform/crc32c.h"
+
+namespace chaffsift {
+
+namespace {
+
+constexpr std::string_view magic = "CSTRAIN1";
+constexpr std::size_t headerSize = 8 + fileBinding::encodedSize + 1 + 8;
+constexpr std::size_t entrySize = 16;
+
+}  // namespace
+
+std::uint32_t trainingRecord::times(std::uint64_t identity,
+                                    dictionaryWord::mailCategory label) const {
+  const auto at = std::lower_bound(
+      entries.begin(), entries.end(), identity,
+      [](const entry& e, std::uint64_t id) { return e.identity < id; });
+  if (at == entries.end() || at->identity != identity) {
+    return 0;
+  }
+  return at->times[label];
+}
+
+void trainingRecord::learned(std::uint64_t identity,
+                             dictionaryWord::mailCategory label,
+                             std::uint32_t count) {
+  if (!completeForAny() || count == 0) {
+    return;
+  }
+  auto at = std::lower_bound(
+      entries.begin(), entries.end(), identity,
+      [](const entry& e, std::uint64_t id) { return e.identity < id; });
+  if (at == entries.end() || at->identity != identity) {
+    if (entries.size() >= maxMessages) {
+      lose();
+      return;
+    }
+    at = entries.insert(at, entry{identity, {0, 0}});
+  }
+  at->times[label] = saturatingAdd(at->times[label], count);
+}
+
+std::uint32_t trainingRecord::forgotten(std::uint64_t identity,
+                                        dictionaryWord::mailCategory label,
+                                        std::uint32_t count) {
+  const auto at = std::lower_bound(
+      entries.begin(), entries.end(), identity,
+      [](const entry& e, std::uint64_t id) { return e.identity < id; });
+  if (at == entries.end() || at->identity != identity) {
+    return 0;
+  }
+  const std::uint32_t taken = std::min(at->times[label], count);
+  at->times[label] -= taken;
+  if (at->times[0] == 0 && at->times[1] == 0) {
+    entries.erase(at);
+  }
+  return taken;
+}
+
+void trainingRecord::forgetLabel(dictionaryWord::mailCategory label) {
+  for (entry& e : entries) {
+    e.times[label] = 0;
+  }
+  std::erase_if(entries, [](const entry& e) {
+    return e.times[0] == 0 && e.times[1] == 0;
+  });
+  known[label] = true;
+}
+
+void trainingRecord::lose() {
+  entries.clear();
+  entries.shrink_to_fit();
+  known[0] = known[1] = false;
+}
+
+void trainingRecord::merge(const trainingRecord& other) {
+  known[0] = known[0] && other.known[0];
+  known[1] = known[1] && other.known[1];
+  if (!completeForAny()) {
+    lose();
+    return;
+  }
+  std::vector<entry> merged;
+  merged.reserve(entries.size() + other.entries.size());
+  auto a = entries.begin();
+  auto b = other.entries.begin();
+  while (a != entries.end() || b != other.entries.end()) {
+    if (b == other.entries.end() ||
+        (a != entries.end() && a->identity < b->identity)) {
+      merged.push_back(*a++);
+    } else if (a == entries.end() || b->identity < a->identity) {
+      merged.push_back(*b++);
+    } else {
+      entry sum = *a++;
+      sum.times[0] = saturatingAdd(sum.times[0], b->times[0]);
+      sum.times[1] = saturatingAdd(sum.times[1], b->times[1]);
+      b++;
+      merged.push_back(sum);
+    }
+  }
+  if (merged.size() > maxMessages) {
+    lose();
+    return;
+  }
+  entries = std::move(merged);
+}
+
+std::string trainingRecord::encode(const fileBinding& store) const {
+  std::string out(magic);
+  store.appendTo(out);
+  out.push_back(static_cast<char>((known[0] ? 1 : 0) | (known[1] ? 2 : 0)));
+  appendBigEndian(out, entries.size(), 8);
+  out.reserve(out.size() + entries.size() * entrySize + 4);
+  for (const entry& e : entries) {
+    appendBigEndian(out, e.identity, 8);
+    appendBigEndian(out, e.times[0], 4);
+    appendBigEndian(out, e.times[1], 4);
+  }
+  appendBigEndian(out, crc32c(out), 4);
+  return out;
+}
+
+bool trainingRecord::decode(std::string_view bytes, const fileBinding& store,
+                            trainingRecord& record) {
+  if (bytes.size() < headerSize + 4 || bytes.substr(0, magic.size()) != magic ||
+      fileBinding::decode(bytes.data() + magic.size()) != store) {
+    return false;
+  }
+  const char* p = bytes.data() + magic.size() + fileBinding::encodedSize;
+  const unsigned flags = static_cast<unsigned char>(*p++);
+  const std::uint64_t count = decodeBigEndian(p, 8);
+  p += 8;
+  if (flags > 3 || flags == 0 || count > maxMessages ||
+      bytes.size() != headerSize + count * entrySize + 4) {
+    return false;
+  }
+  const std::string_view covered = bytes.substr(0, bytes.size() - 4);
+  if (crc32c(covered) != decodeBigEndian(bytes.data() + covered.size(), 4)) {
+    return false;
+  }
+  trainingRecord read;
+  read.known[0] = (flags & 1) != 0;
+  read.known[1] = (flags & 2) != 0;
+  read.entries.resize(count);
+  for (entry& e : read.entries) {
+    e.identity = decodeBigEndian(p, 8);
+    e.times[0] = static_cast<std::uint32_t>(decodeBigEndian(p + 8, 4));
+    e.times[1] = static_cast<std::uint32_t>(decodeBigEndian(p + 12, 4));
+    p += entrySize;
+    const bool ordered =
+        &e == read.entries.data() || (&e - 1)->identity < e.identity;
+    if (!ordered || (e.times[0] == 0 && e.times[1] == 0)) {
+      return false;
+    }
+  }
+  record = std::move(read);
+  return true;
+}
+
+}  // namespace chaffsift

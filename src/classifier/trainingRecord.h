@@ -1,0 +1,79 @@
+// What a store has learned, message by message: the identity of every
+// message trained into it and how many times under each label, so that
+// undoing takes back only what was learned. Kept beside the store in
+// NAME.trained, bound to the store file it describes. A label whose
+// history is not known (a store written before records were kept, read
+// from CSV, merged with one without record) is not complete, and undoing
+// under it is not checked.
+#ifndef CHAFFSIFT_CLASSIFIER_TRAININGRECORD_H
+#define CHAFFSIFT_CLASSIFIER_TRAININGRECORD_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/dictionaryWord.h"
+#include "platform/fileBinding.h"
+
+namespace chaffsift {
+
+class trainingRecord {
+ public:
+  // A store that starts from nothing has a complete, empty record.
+  trainingRecord() = default;
+
+  // Whether everything learned under the label is known.
+  bool complete(dictionaryWord::mailCategory label) const {
+    return known[label];
+  }
+  bool completeForAny() const { return known[0] || known[1]; }
+  // Distinct messages recorded.
+  std::size_t size() const { return entries.size(); }
+
+  // How many times the message was learned under the label, not yet undone.
+  std::uint32_t times(std::uint64_t identity,
+                      dictionaryWord::mailCategory label) const;
+  void learned(std::uint64_t identity, dictionaryWord::mailCategory label,
+               std::uint32_t count = 1);
+  // Takes back up to count learnings; returns how many there were.
+  std::uint32_t forgotten(std::uint64_t identity,
+                          dictionaryWord::mailCategory label,
+                          std::uint32_t count = 1);
+  // Everything under the label is forgotten: nothing is left to know.
+  void forgetLabel(dictionaryWord::mailCategory label);
+  // The history is no longer known (a store without record was merged in).
+  void lose();
+  // Another store was merged in: the counts add, and a label stays complete
+  // only where both records are.
+  void merge(const trainingRecord& other);
+
+  // The file's bytes, bound to the store it describes.
+  std::string encode(const fileBinding& store) const;
+  // Reads a record file made for exactly this store; false, with record
+  // left alone, when the bytes are damaged or bound to another file.
+  static bool decode(std::string_view bytes, const fileBinding& store,
+                     trainingRecord& record);
+  static std::string nameFor(const std::string& store) {
+    return store + ".trained";
+  }
+
+  // Past this many distinct messages the record is given up (the history
+  // becomes unknown), so that its file stays within 16 bytes a message of a
+  // bounded count.
+  static constexpr std::size_t maxMessages = std::size_t{1} << 24;
+
+ private:
+  struct entry {
+    std::uint64_t identity;
+    std::uint32_t times[2];
+  };
+  // In ascending order of identity; no entry has both counts 0.
+  std::vector<entry> entries;
+  bool known[2] = {true, true};
+};
+
+}  // namespace chaffsift
+
+#endif

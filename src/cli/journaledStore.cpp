@@ -1,0 +1,234 @@
+#include "cli/journaledStore.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <utility>
+
+#include "classifier/training.h"
+#include "cli/dictionaryOptions.h"
+#include "cli/optionTable.h"
+#include "cli/runState.h"
+#include "cli/scoringOptions.h"
+#include "dictionary/dictionary.h"
+#include "platform/safeOutputFile.h"
+#include "settings/escapeControls.h"
+#include "settings/fatalError.h"
+
+namespace chaffsift {
+
+namespace {
+
+// The permission bits of the store, which its side files take.
+mode_t modeOf(const std::string& name) {
+  struct stat info;
+  if (stat(name.c_str(), &info) != 0) {
+    return privateFile;
+  }
+  return info.st_mode & 0777;
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return std::filesystem::weakly_canonical(a, ignored) ==
+         std::filesystem::weakly_canonical(b, ignored);
+}
+
+// The store's record merged into the run's; false when it has none that
+// fits this file.
+bool mergeRecord(runState& run, const std::string& name,
+                 const fileBinding& binding) {
+  trainingRecord stored;
+  if (!trainingRecord::decode(
+          trainingJournal::readFile(trainingRecord::nameFor(name)), binding,
+          stored)) {
+    run.record.lose();
+    return false;
+  }
+  run.record.merge(stored);
+  return true;
+}
+
+}  // namespace
+
+trainingJournal::contents readStoreSideFiles(runState& run,
+                                             const std::string& name,
+                                             scoringMethod& method) {
+  fileBinding binding;
+  if (!fileBinding::of(name, binding)) {
+    run.record.lose();
+    return {};
+  }
+  mergeRecord(run, name, binding);
+  trainingJournal::contents journal = trainingJournal::parse(
+      trainingJournal::readFile(trainingJournal::nameFor(name)), binding);
+  trainingJournal::replay(journal.entries, run.record);
+  trainingJournal::replay(journal.entries, method);
+  return journal;
+}
+
+void writeStoreSideFiles(runState& run, const std::string& name) {
+  fileBinding binding;
+  if (!fileBinding::of(name, binding)) {
+    return;
+  }
+  // Without a record the store keeps none; one left from before is bound
+  // to the file this write replaced, and so no longer read. A record that
+  // cannot be written (a name too long for one more suffix) leaves the
+  // store without one: undoing it is then unchecked, and says so.
+  if (run.record.completeForAny()) {
+    safeOutputFile::writeSideFile(trainingRecord::nameFor(name),
+                                  run.record.encode(binding), modeOf(name));
+  }
+  if (run.updated) {
+    run.updated->written(name);
+  }
+}
+
+void sayIfUndoUnchecked(runState& run, dictionaryWord::mailCategory label) {
+  if (run.record.complete(label) || run.uncheckedUndoSaid) {
+    return;
+  }
+  run.uncheckedUndoSaid = true;
+  std::cerr << "No record of what was learned as "
+            << dictionaryWord::categoryName(label)
+            << ": undoing every message given\n";
+}
+
+journaledStore::journaledStore(std::string fileName, bool learnedModel)
+    : name(std::move(fileName)), model(learnedModel) {}
+
+std::size_t journaledStore::foldBound(std::size_t storeSize) {
+  constexpr std::size_t least = 64 * 1024;
+  return std::max(least, storeSize / 8);
+}
+
+void journaledStore::open(runState& run) {
+  if (!fileBinding::of(name, binding)) {
+    // A store not there yet is empty: there is nothing to read.
+    exists = false;
+    loaded = true;
+    return;
+  }
+  exists = true;
+  mode = modeOf(name);
+  mergeRecord(run, name, binding);
+  // The record needs the identities alone; load() reads the tokens.
+  journal = trainingJournal::parse(
+      trainingJournal::readFile(trainingJournal::nameFor(name)), binding,
+      false);
+  trainingJournal::replay(journal.entries, run.record);
+  journal.entries.clear();
+  journal.entries.shrink_to_fit();
+}
+
+void journaledStore::train(runState& run, const char* folder,
+                           dictionaryWord::mailCategory category,
+                           bool removing) {
+  std::vector<journalEntry> steps;
+  trainingNotes notes;
+  notes.record = &run.record;
+  notes.journal = &steps;
+  notes.changeMethod = loaded;
+  scoringMethod& method = run.methods.current();
+  if (removing) {
+    sayIfUndoUnchecked(run, category);
+    removeFolder(folder, category, method, dict, notes);
+  } else {
+    addFolder(folder, category, method, dict, notes);
+  }
+  if (loaded) {
+    run.methods.dictionaryCounts().settle();
+  }
+  if (!exists) {
+    fold(run);
+    return;
+  }
+  std::string records;
+  for (const journalEntry& step : steps) {
+    trainingJournal::appendRecord(records, step);
+  }
+  if (records.empty()) {
+    return;
+  }
+  const std::string journalName = trainingJournal::nameFor(name);
+  if (!trainingJournal::append(journalName, binding, journal, records, mode)) {
+    fatalFileError("Cannot write journal file", journalName);
+  }
+  if (!journal.bound) {
+    journal.bound = true;
+    journal.validEnd = trainingJournal::headerSize;
+  }
+  journal.validEnd += records.size();
+  if (journal.validEnd > foldBound(binding.size)) {
+    fold(run);
+  }
+}
+
+void journaledStore::load(runState& run) {
+  if (loaded) {
+    return;
+  }
+  loaded = true;
+  // The journal as it now stands holds this run's steps too, and nothing
+  // else has written it since: the run holds the store's lock.
+  const std::vector<journalEntry> pending =
+      journal.bound
+          ? trainingJournal::parse(
+                trainingJournal::readFile(trainingJournal::nameFor(name)),
+                binding)
+                .entries
+          : std::vector<journalEntry>();
+  if (model) {
+    run.methods.importModel(name);
+    trainingJournal::replay(pending, run.methods.current());
+  } else {
+    readDictionaryFile(run, name.c_str());
+    trainingJournal::replay(pending, run.methods.dictionaryCounts());
+    if (!pending.empty()) {
+      run.methods.dictionaryCounts().rateFromCounts();
+    }
+  }
+}
+
+void journaledStore::fold(runState& run) {
+  load(run);
+  // Writing the store whole calls written(), which begins a fresh journal.
+  if (model) {
+    writeModelFile(run, name.c_str());
+  } else {
+    writeDictionaryFile(run, name.c_str());
+  }
+}
+
+void journaledStore::written(const std::string& fileName) {
+  if (!sameName(fileName, name) || !fileBinding::of(name, binding)) {
+    return;
+  }
+  exists = true;
+  mode = modeOf(name);
+  const std::string journalName = trainingJournal::nameFor(name);
+  if (!safeOutputFile::writeSideFile(journalName,
+                                     trainingJournal::header(binding), mode)) {
+    fatalFileError("Cannot write journal file", journalName);
+  }
+  journal = {};
+  journal.bound = true;
+  journal.validEnd = trainingJournal::headerSize;
+}
+
+int updateOption(runState& run, const char* name) {
+  // One store at a time: one named before is read in first, so that none
+  // of its training is lost.
+  if (run.updated) {
+    run.updated->load(run);
+  }
+  const bool model = std::string(run.methods.current().name()) == "learned";
+  run.updated = std::make_unique<journaledStore>(name, model);
+  run.updated->open(run);
+  return keepGoing;
+}
+
+}  // namespace chaffsift

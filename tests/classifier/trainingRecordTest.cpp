@@ -1,0 +1,102 @@
+#include "classifier/trainingRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace chaffsift {
+
+namespace {
+
+constexpr auto Mail = dictionaryWord::Mail;
+constexpr auto Junk = dictionaryWord::Junk;
+
+const fileBinding store{1, 2, 3, 4};
+
+}  // namespace
+
+TEST(trainingRecord, countsEachMessageUnderItsLabel) {
+  trainingRecord r;
+  r.learned(7, Junk);
+  r.learned(7, Junk);
+  r.learned(9, Mail);
+  EXPECT_EQ(r.times(7, Junk), 2u);
+  EXPECT_EQ(r.times(7, Mail), 0u);
+  // Taking back what was never learned under the label takes nothing.
+  EXPECT_EQ(r.forgotten(7, Mail), 0u);
+  EXPECT_EQ(r.forgotten(8, Junk), 0u);
+  EXPECT_EQ(r.forgotten(7, Junk, 5), 2u);
+  EXPECT_EQ(r.times(7, Junk), 0u);
+  EXPECT_EQ(r.size(), 1u) << "a message learned no more is not kept";
+}
+
+TEST(trainingRecord, aLabelStaysCompleteOnlyWhereEveryStoreMergedKnowsIt) {
+  trainingRecord a, b, none;
+  a.learned(1, Junk);
+  b.learned(1, Junk);
+  b.learned(2, Mail);
+  a.merge(b);
+  EXPECT_TRUE(a.complete(Junk) && a.complete(Mail));
+  EXPECT_EQ(a.times(1, Junk), 2u);
+  EXPECT_EQ(a.times(2, Mail), 1u);
+
+  none.lose();
+  a.merge(none);
+  EXPECT_FALSE(a.complete(Junk) || a.complete(Mail));
+  EXPECT_EQ(a.size(), 0u);
+  // Nothing is noted while no label is known.
+  a.learned(3, Junk);
+  EXPECT_EQ(a.size(), 0u);
+
+  // Clearing a label leaves nothing unknown under it.
+  a.forgetLabel(Junk);
+  EXPECT_TRUE(a.complete(Junk));
+  EXPECT_FALSE(a.complete(Mail));
+  a.forgetLabel(Mail);
+  EXPECT_TRUE(a.complete(Mail));
+}
+
+TEST(trainingRecord, clearingALabelKeepsTheOther) {
+  trainingRecord r;
+  r.learned(1, Junk);
+  r.learned(1, Mail);
+  r.learned(2, Junk);
+  r.forgetLabel(Junk);
+  EXPECT_EQ(r.times(1, Mail), 1u);
+  EXPECT_EQ(r.times(1, Junk), 0u);
+  EXPECT_EQ(r.size(), 1u);
+}
+
+TEST(trainingRecord, fileReadsBackOnlyWholeAndForItsOwnStore) {
+  trainingRecord r;
+  r.learned(0xFEDCBA9876543210u, Junk, 3);
+  r.learned(5, Mail);
+  r.forgetLabel(Mail);
+  r.learned(5, Mail);
+  const std::string bytes = r.encode(store);
+  // magic 8, binding 32, flags 1, count 8, two entries of 16, checksum 4
+  ASSERT_EQ(bytes.size(), 8u + 32 + 1 + 8 + 2 * 16 + 4);
+
+  trainingRecord back;
+  back.lose();
+  ASSERT_TRUE(trainingRecord::decode(bytes, store, back));
+  EXPECT_EQ(back.encode(store), bytes);
+  EXPECT_EQ(back.times(0xFEDCBA9876543210u, Junk), 3u);
+
+  trainingRecord untouched;
+  EXPECT_FALSE(
+      trainingRecord::decode(bytes, fileBinding{1, 2, 3, 5}, untouched))
+      << "a record of another version of the store";
+  for (std::size_t i = 0; i < bytes.size(); i++) {
+    std::string damaged = bytes;
+    damaged[i] = static_cast<char>(damaged[i] ^ 0x10);
+    EXPECT_FALSE(trainingRecord::decode(damaged, store, untouched))
+        << "byte " << i << " flipped";
+    EXPECT_FALSE(trainingRecord::decode(bytes.substr(0, i), store, untouched))
+        << "cut at " << i;
+  }
+  EXPECT_EQ(untouched.size(), 0u);
+  EXPECT_TRUE(untouched.complete(Junk));
+}
+
+}  // namespace chaffsift
