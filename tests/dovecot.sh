@@ -402,13 +402,20 @@ for name in junk2 forged; do
 done
 grep -q 'chaffsift-filter: user alice@example.com: status 1: Cannot open dictionary file .*; message delivered unclassified' "$log" ||
   fail "the failed filter is not logged"
+# A lock that cannot be taken (a folder in its place; a missing store is
+# simply begun by the one-message path): the move to Junk stands, and the
+# failed training is logged.
+mv "$home/.chaffsift/dict.away" "$home/.chaffsift/dict"
+lock=$home/.chaffsift/dict.chaffsift-lock
+rm -f "$lock"
+mkdir "$lock"
 checkMove move junk2 INBOX Junk ""
 grep -q 'chaffsift-learn: user alice: not learned as junk' "$log" ||
   fail "the failed training is not logged"
-echo "without a dictionary: delivered unchanged to the inbox, moved, and logged"
+echo "without a dictionary: delivered unchanged to the inbox; with a refused lock, moved, and logged"
 
 # No answer in time: a program that never answers, and a short limit.
-mv "$home/.chaffsift/dict.away" "$home/.chaffsift/dict"
+rmdir "$lock"
 printf '#!/bin/sh\nexec sleep 60\n' >"$work/bin/silent"
 chmod 755 "$work/bin/silent"
 setSetting CHAFFSIFT "$work/bin/silent"
