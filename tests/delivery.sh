@@ -5,7 +5,7 @@
 # lines, exit status) the fixture messages must land where the verdict
 # sends them (junk to an mbox file, mail to a Maildir, undecided to another
 # Maildir), each byte for byte as it came in apart from the added header
-# lines; a training message must train the dictionary under flock and not
+# lines; a training message must train the dictionary (through its journal) and not
 # be delivered; and a failed run must not lose the message.
 # Usage: tests/delivery.sh PROGRAM REPO_DIR
 set -euo pipefail
@@ -22,7 +22,7 @@ fail() {
   exit 1
 }
 
-for tool in procmail maildrop flock; do
+for tool in procmail maildrop; do
   command -v $tool >/dev/null || fail "$tool is not installed"
 done
 
@@ -58,7 +58,6 @@ DEFAULT=$home/Maildir/
 LOGFILE=$home/procmail.log
 CHAFFSIFT=$program
 CHAFFSIFT_DICT=$dict
-CHAFFSIFT_LOCK=$home/.chaffsift/dict.lock
 CHAFFSIFT_OPTIONS="$options"
 CHAFFSIFT_JUNK=$home/mail/junk
 CHAFFSIFT_UNSURE=$home/Maildir/.Unsure/
@@ -74,7 +73,6 @@ HOME="$home"
 DEFAULT="$home/Maildir/"
 CHAFFSIFT="$program"
 CHAFFSIFT_DICT="$dict"
-CHAFFSIFT_LOCK="$home/.chaffsift/dict.lock"
 CHAFFSIFT_OPTIONS="$options"
 CHAFFSIFT_JUNK="$home/mail/junk"
 CHAFFSIFT_UNSURE="$home/Maildir/.Unsure/"
