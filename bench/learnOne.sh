@@ -30,25 +30,10 @@ sizes=${SIZES:-"1000 10000 50000"}
 methods=${METHODS:-"default learned"}
 perRound=200
 
-need=()
-command -v bogofilter >/dev/null || need+=(bogofilter)
-[ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
-fi
-if [ -n "${CHAFFSIFT:-}" ]; then
-  cs=$(realpath "$CHAFFSIFT")
-else
-  cmake -S . -B build-peers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCHAFFSIFT_TESTS=OFF >/dev/null
-  cmake --build build-peers -j2 --target chaffsift >/dev/null
-  cs=$repo/build-peers/chaffsift
-fi
-
 source bench/workFolder.sh
+installMissing bogofilter time
+benchProgram build-peers
+
 workFolder "$corpusPack"
 cd "$work"
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -31,16 +31,8 @@ corpusPack=../shared/corpus/spamassassin-corpus.tar.gz
 limit=${LIMIT:-}
 peers=${PEERS-"bogofilter spamprobe"}
 
-if [ -n "${CHAFFSIFT:-}" ]; then
-  cs=$(cd "$(dirname "$CHAFFSIFT")" && pwd)/$(basename "$CHAFFSIFT")
-else
-  cmake -S . -B build-online -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCHAFFSIFT_TESTS=OFF >/dev/null
-  cmake --build build-online -j2 --target chaffsift >/dev/null
-  cs=$repo/build-online/chaffsift
-fi
-
 source bench/workFolder.sh
+benchProgram build-online
 workFolder "$corpusPack"
 cd "$work"
 

@@ -23,29 +23,14 @@ rounds=${ROUNDS:-3}
 peers=${PEERS:-"bogofilter spamprobe"}
 growth=${GROWTH:-1}
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-[ -x /usr/bin/time ] || need+=(time)
-for p in $peers; do
-  command -v "$p" >/dev/null || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
-fi
-
-# The configuration the project builds by default.
-cmake -S . -B build-peers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCHAFFSIFT_TESTS=OFF >/dev/null
-cmake --build build-peers -j2 --target chaffsift >/dev/null
-cs=$repo/build-peers/chaffsift
+source bench/workFolder.sh
+# shellcheck disable=SC2086 # one word per peer
+installMissing cmake g++ time $peers
+benchProgram build-peers
+mkdir -p build-peers
 g++ -O2 -std=c++20 -o build-peers/floor bench/floor.cpp
 floor=$repo/build-peers/floor
 
-source bench/workFolder.sh
 workFolder "$corpusPack"
 cd "$work"
 ham=corpus/train-ham.mbox

@@ -26,26 +26,11 @@ rounds=${ROUNDS:-5}
 sizes=${SIZES:-"100000 1000000 4000000"}
 before=${BEFORE:-}
 
-need=()
-command -v bogofilter >/dev/null || need+=(bogofilter)
-[ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
-fi
-if [ -n "${CHAFFSIFT:-}" ]; then
-  cs=$(realpath "$CHAFFSIFT")
-else
-  cmake -S . -B build-peers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCHAFFSIFT_TESTS=OFF >/dev/null
-  cmake --build build-peers -j2 --target chaffsift >/dev/null
-  cs=$repo/build-peers/chaffsift
-fi
+source bench/workFolder.sh
+installMissing bogofilter time
+benchProgram build-peers
 [ -z "$before" ] || before=$(realpath "$before")
 
-source bench/workFolder.sh
 workFolder "$corpusPack"
 cd "$work"
 largest=$(ls -S corpus/test/ham/* corpus/test/spam/* | awk "NR == 1")
