@@ -157,6 +157,9 @@ state_dir = $work/run/state
 log_path = $log
 protocols = lmtp imap
 listen = 127.0.0.1
+# The programs Sieve runs inherit the process's address-space limit (256M by
+# default); a sanitizer build of the program reserves far more than it uses.
+default_vsz_limit = 0
 ssl = no
 disable_plaintext_auth = no
 default_internal_user = $user
