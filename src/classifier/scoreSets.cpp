@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "platform/plotPipeline.h"
 #include "settings/escapeControls.h"
@@ -17,15 +18,15 @@ constexpr std::pair<const char*, double> axisMarks[] = {
     {"0.01", 0.0001}, {"0.1", 0.001}, {"1", 0.01}, {"10", 0.1}, {"50", 0.5}};
 
 std::string marks() {
-  std::string text = "(";
+  std::ostringstream text;
+  const char* separator = "(";
   for (const auto& [label, share] : axisMarks) {
-    if (text.size() > 1) {
-      text += ", ";
-    }
-    text +=
-        "\"" + std::string(label) + "\" logit(" + shortNumber(share, 6) + ")";
+    text << separator << '"' << label << "\" logit(" << shortNumber(share, 6)
+         << ')';
+    separator = ", ";
   }
-  return text + ")";
+  text << ')';
+  return text.str();
 }
 
 }  // namespace
