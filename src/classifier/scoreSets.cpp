@@ -17,6 +17,11 @@ namespace {
 constexpr std::pair<const char*, double> axisMarks[] = {
     {"0.01", 0.0001}, {"0.1", 0.001}, {"1", 0.01}, {"10", 0.1}, {"50", 0.5}};
 
+// The share of half a message among count (of one, when there are none).
+double halfAMessage(std::size_t count) {
+  return 0.5 / static_cast<double>(std::max<std::size_t>(count, 1));
+}
+
 std::string marks() {
   std::ostringstream text;
   const char* separator = "(";
@@ -68,11 +73,8 @@ bool scoreSets::plotRocCurves(const std::string& base,
   // sits at half a message's share, and the axes reach that far.
   double lowest = axisMarks[0].second;
   for (const auto& [name, report] : all) {
-    lowest = std::min({lowest,
-                       0.5 / static_cast<double>(
-                                 std::max<std::size_t>(report.mailCount(), 1)),
-                       0.5 / static_cast<double>(std::max<std::size_t>(
-                                 report.junkCount(), 1))});
+    lowest = std::min({lowest, halfAMessage(report.mailCount()),
+                       halfAMessage(report.junkCount())});
   }
   script << "set term pbm small color\n"
             "logit(p) = log(p / (1 - p))\n"
@@ -94,10 +96,8 @@ bool scoreSets::plotRocCurves(const std::string& base,
       script << ", \\\n     ";
     }
     report.writeRocData(data);
-    const double mailEdge =
-        0.5 / static_cast<double>(std::max<std::size_t>(report.mailCount(), 1));
-    const double junkEdge =
-        0.5 / static_cast<double>(std::max<std::size_t>(report.junkCount(), 1));
+    const double mailEdge = halfAMessage(report.mailCount());
+    const double junkEdge = halfAMessage(report.junkCount());
     script << file << " index " << i
            << " using (logit($1 > 0 ? $1 / 100 : " << shortNumber(mailEdge, 6)
            << ")):(logit($2 < 100 ? 1 - $2 / 100 : " << shortNumber(junkEdge, 6)
