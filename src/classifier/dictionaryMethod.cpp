@@ -1,12 +1,11 @@
 #include "classifier/dictionaryMethod.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 #include <sstream>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "classifier/trainingJournal.h"
@@ -240,10 +239,19 @@ class wordsOfOneMessage : public trainingJournal::stepVisitor {
   };
 
   wordsOfOneMessage(const tokenizedMessage& message, const dictionary& words)
-      : state(message.size()) {
+      : state(message.size()), tokens(message) {
+    std::size_t room = 64;
+    while (room < 4 * message.size()) {
+      room *= 2;
+    }
+    places.assign(room, place{0, 0});
     for (std::size_t i = 0; i < message.size(); i++) {
-      places.emplace(message.token(i), i);
-      sieve[sieveSlot(message.token(i))] = true;
+      const std::uint32_t hash = quickHash(message.token(i));
+      std::size_t at = hash & (room - 1);
+      while (places[at].index != 0) {
+        at = (at + 1) & (room - 1);
+      }
+      places[at] = {hash, static_cast<std::uint32_t>(i + 1)};
       const dictionaryWord* w = words.find(message.token(i));
       state[i] = {w != nullptr,
                   {w ? w->occurrences[dictionaryWord::Mail] : 0,
@@ -271,16 +279,14 @@ class wordsOfOneMessage : public trainingJournal::stepVisitor {
   }
 
   void token(std::string_view text, std::uint32_t times) override {
-    // Most of a journal's tokens are not the message's: a sieve of their
-    // length and outer bytes turns most away before any hashing.
-    if (!stepHasTokens || !sieve[sieveSlot(text)]) {
+    if (!stepHasTokens) {
       return;
     }
-    const auto at = places.find(text);
-    if (at == places.end()) {
+    const std::size_t found = find(text);
+    if (found == npos) {
       return;
     }
-    word& w = state[at->second];
+    word& w = state[found];
     if (w.lastStep == steps) {
       return;  // named before in this message: counted once
     }
@@ -330,18 +336,49 @@ class wordsOfOneMessage : public trainingJournal::stepVisitor {
     count = count > run ? count - run : 0;
   }
 
-  static std::size_t sieveSlot(std::string_view text) {
-    if (text.empty()) {
-      return 0;
+  // A hash of a token's bytes taken eight at a time: every token of a
+  // journal is looked up, and most are not the message's. Kept in memory
+  // only, so the host's byte order does not matter.
+  static std::uint32_t quickHash(std::string_view text) {
+    std::uint64_t hash = text.size() * 0x9E3779B97F4A7C15ULL;
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      hash = (hash ^ v) * 0xFF51AFD7ED558CCDULL;
+      hash ^= hash >> 32;
     }
-    const auto first = static_cast<unsigned char>(text.front());
-    const auto last = static_cast<unsigned char>(text.back());
-    return (text.size() * 131 + first * 31 + last) % sieveSize;
+    std::uint64_t tail = 0;
+    for (; n > 0; n--) {
+      tail = (tail << 8) | static_cast<unsigned char>(p[n - 1]);
+    }
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ULL;
+    return static_cast<std::uint32_t>(hash ^ (hash >> 29));
   }
-  static constexpr std::size_t sieveSize = 8192;
 
-  std::unordered_map<std::string_view, std::size_t> places;
-  std::bitset<sieveSize> sieve;
+  // The message's index of the token, or npos. A table a quarter full
+  // turns most strangers away at their first slot.
+  std::size_t find(std::string_view text) const {
+    const std::uint32_t hash = quickHash(text);
+    const std::size_t mask = places.size() - 1;
+    for (std::size_t at = hash & mask; places[at].index != 0;
+         at = (at + 1) & mask) {
+      if (places[at].hash == hash &&
+          tokens.token(places[at].index - 1) == text) {
+        return places[at].index - 1;
+      }
+    }
+    return npos;
+  }
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  struct place {
+    std::uint32_t hash;
+    std::uint32_t index;  // the token's index + 1; 0 for an empty place
+  };
+  const tokenizedMessage& tokens;
+  std::vector<place> places;
   std::size_t steps = 0;
   bool runForgetting = false;
   dictionaryWord::mailCategory runLabel = dictionaryWord::Mail;

@@ -10,9 +10,6 @@ namespace chaffsift {
 void tokenizedMessage::clear() {
   count = 0;
   id = fnv1a64Start;
-  if (seen.empty()) {
-    seen.reset(textIndex::capacityFor(0, 1, 2));
-  }
   // A long message leaves a big table behind; emptying only the slots it
   // used keeps the cost of the next short one small.
   for (const std::size_t at : usedSlots) {
@@ -30,6 +27,11 @@ void tokenizedMessage::add() {
   const std::string& text = words[count].text;
   if (withIdentity) {
     id = fnv1a64Step(fnv1a64(text, id), 0);  // the zero byte after the token
+  }
+  // The table is made at the first token: a message only restored from
+  // a journal's counts may never need one.
+  if (seen.empty()) {
+    seen.reset(textIndex::capacityFor(0, 1, 2));
   }
   const std::uint64_t hash = textIndex::hashOf(text);
   const auto same = [this, &text](std::size_t at) {

@@ -16,11 +16,19 @@ namespace {
 
 constexpr std::string_view magic = "CSJOURN1";
 
-// Reads one payload: its step into entry, its identity and token count,
-// each token to useToken(text, times); false when it is not well formed.
+// The step a payload records, without its tokens.
+struct stepHead {
+  bool forgetting = false;
+  dictionaryWord::mailCategory label = dictionaryWord::Mail;
+  std::uint32_t counted = 1;
+  std::uint64_t identity = 0;
+  std::uint64_t tokens = 0;
+};
+
+// Reads one payload: its step into head, each token to
+// useToken(text, times); false when it is not well formed.
 template <typename tokenUser>
-bool decodePayload(std::string_view payload, journalEntry& entry,
-                   std::uint64_t& identity, std::uint64_t& tokens,
+bool decodePayload(std::string_view payload, stepHead& head,
                    tokenUser useToken) {
   if (payload.size() < 18) {
     return false;
@@ -32,13 +40,13 @@ bool decodePayload(std::string_view payload, journalEntry& entry,
   if (step > 1 || label > 1) {
     return false;
   }
-  entry.forgetting = step == 1;
-  entry.label = label == 1 ? dictionaryWord::Junk : dictionaryWord::Mail;
-  identity = decodeBigEndian(p + 2, 8);
-  entry.counted = static_cast<std::uint32_t>(decodeBigEndian(p + 10, 4));
-  tokens = decodeBigEndian(p + 14, 4);
+  head.forgetting = step == 1;
+  head.label = label == 1 ? dictionaryWord::Junk : dictionaryWord::Mail;
+  head.identity = decodeBigEndian(p + 2, 8);
+  head.counted = static_cast<std::uint32_t>(decodeBigEndian(p + 10, 4));
+  head.tokens = decodeBigEndian(p + 14, 4);
   p += 18;
-  for (std::uint64_t i = 0; i < tokens; i++) {
+  for (std::uint64_t i = 0; i < head.tokens; i++) {
     if (end - p < 4) {
       return false;
     }
@@ -135,10 +143,9 @@ trainingJournal::contents trainingJournal::parse(std::string_view bytes,
   contents found;
   found.validEnd = eachRecord(bytes, store, [&](std::string_view payload) {
     journalEntry entry{false, dictionaryWord::Mail, tokenizedMessage(true), 1};
-    std::uint64_t identity = 0;
-    std::uint64_t tokens = 0;
+    stepHead head;
     const bool whole = decodePayload(
-        payload, entry, identity, tokens,
+        payload, head,
         [&entry, withTokens](std::string_view text, std::uint32_t times) {
           if (withTokens) {
             dictionaryWord& slot = entry.message.slot();
@@ -149,8 +156,11 @@ trainingJournal::contents trainingJournal::parse(std::string_view bytes,
     if (!whole) {
       return false;
     }
-    entry.message.restoreIdentity(identity);
-    if (!withTokens && tokens > 0) {
+    entry.forgetting = head.forgetting;
+    entry.label = head.label;
+    entry.counted = head.counted;
+    entry.message.restoreIdentity(head.identity);
+    if (!withTokens && head.tokens > 0) {
       entry.counted = 1;  // a message with tokens is one learning
     }
     found.entries.push_back(std::move(entry));
@@ -163,17 +173,14 @@ trainingJournal::contents trainingJournal::parse(std::string_view bytes,
 void trainingJournal::visit(std::string_view bytes, const fileBinding& store,
                             stepVisitor& visitor) {
   eachRecord(bytes, store, [&visitor](std::string_view payload) {
-    journalEntry entry{false, dictionaryWord::Mail, tokenizedMessage(), 1};
-    std::uint64_t identity = 0;
-    std::uint64_t tokens = 0;
+    stepHead head;
     // The whole record is checked before any of it is handed on, as parse
     // takes a record whole or not at all.
-    if (!decodePayload(payload, entry, identity, tokens,
-                       [](std::string_view, std::uint32_t) {})) {
+    if (!decodePayload(payload, head, [](std::string_view, std::uint32_t) {})) {
       return false;
     }
-    visitor.step(entry.forgetting, entry.label, entry.counted, tokens > 0);
-    decodePayload(payload, entry, identity, tokens,
+    visitor.step(head.forgetting, head.label, head.counted, head.tokens > 0);
+    decodePayload(payload, head,
                   [&visitor](std::string_view text, std::uint32_t times) {
                     visitor.token(text, times);
                   });
@@ -190,18 +197,29 @@ std::string trainingJournal::readFile(const std::string& name) {
   }
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+    // Read straight into room for the size seen, and a little more for a
+    // record appended meanwhile: one allocation, one copy, whatever the
+    // size (a journal near its bound is read by every classification).
+    std::size_t got = 0;
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 4096);
+    while (true) {
+      if (got == bytes.size()) {
+        bytes.resize(bytes.size() * 2);
+      }
+      const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
       if (n < 0 && errno == EINTR) {
         continue;
       }
       if (n < 0) {
-        bytes.clear();
+        got = 0;
         break;
       }
-      bytes.append(buffer, static_cast<std::size_t>(n));
+      if (n == 0) {
+        break;
+      }
+      got += static_cast<std::size_t>(n);
     }
+    bytes.resize(got);
   }
   close(fd);
   return bytes;
@@ -262,15 +280,19 @@ void trainingJournal::replay(const std::vector<journalEntry>& entries,
 
 void trainingJournal::replay(const std::vector<journalEntry>& entries,
                              trainingRecord& record) {
+  record.apply(recordSteps(entries));
+}
+
+std::vector<trainingRecord::step> trainingJournal::recordSteps(
+    const std::vector<journalEntry>& entries) {
   // Messages without tokens are known together by the identity of none.
+  std::vector<trainingRecord::step> steps;
+  steps.reserve(entries.size());
   for (const journalEntry& e : entries) {
-    const std::uint32_t times = e.message.empty() ? e.counted : 1;
-    if (e.forgetting) {
-      record.forgotten(e.message.identity(), e.label, times);
-    } else {
-      record.learned(e.message.identity(), e.label, times);
-    }
+    steps.push_back({e.message.identity(), e.label,
+                     e.message.empty() ? e.counted : 1, e.forgetting});
   }
+  return steps;
 }
 
 }  // namespace chaffsift

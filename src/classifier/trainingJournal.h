@@ -100,6 +100,9 @@ class trainingJournal {
                      scoringMethod& method);
   static void replay(const std::vector<journalEntry>& entries,
                      trainingRecord& record);
+  // The entries as steps of the record, for a replay on it later.
+  static std::vector<trainingRecord::step> recordSteps(
+      const std::vector<journalEntry>& entries);
 };
 
 }  // namespace chaffsift

@@ -62,6 +62,63 @@ std::uint32_t trainingRecord::forgotten(std::uint64_t identity,
   return taken;
 }
 
+void trainingRecord::apply(const std::vector<step>& steps) {
+  if (!completeForAny()) {
+    return;
+  }
+  // Steps of one message change only its entry: they are taken message by
+  // message, each message's in their own order.
+  std::vector<std::size_t> order(steps.size());
+  for (std::size_t i = 0; i < order.size(); i++) {
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&steps](std::size_t a, std::size_t b) {
+                     return steps[a].identity < steps[b].identity;
+                   });
+  std::vector<entry> added;  // in ascending order of identity
+  bool emptied = false;
+  for (std::size_t i = 0; i < order.size();) {
+    const std::uint64_t identity = steps[order[i]].identity;
+    const auto at = std::lower_bound(
+        entries.begin(), entries.end(), identity,
+        [](const entry& e, std::uint64_t id) { return e.identity < id; });
+    const bool found = at != entries.end() && at->identity == identity;
+    entry e = found ? *at : entry{identity, {0, 0}};
+    for (; i < order.size() && steps[order[i]].identity == identity; i++) {
+      const step& s = steps[order[i]];
+      std::uint32_t& n = e.times[s.label];
+      n = s.forgetting ? n - std::min(n, s.count) : saturatingAdd(n, s.count);
+    }
+    const bool none = e.times[0] == 0 && e.times[1] == 0;
+    if (found) {
+      *at = e;
+      emptied = emptied || none;
+    } else if (!none) {
+      added.push_back(e);
+    }
+  }
+  if (emptied) {
+    std::erase_if(entries, [](const entry& e) {
+      return e.times[0] == 0 && e.times[1] == 0;
+    });
+  }
+  if (added.empty()) {
+    return;
+  }
+  if (entries.size() + added.size() > maxMessages) {
+    lose();
+    return;
+  }
+  const std::size_t middle = entries.size();
+  entries.insert(entries.end(), added.begin(), added.end());
+  std::inplace_merge(
+      entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(middle),
+      entries.end(), [](const entry& a, const entry& b) {
+        return a.identity < b.identity;
+      });
+}
+
 void trainingRecord::forgetLabel(dictionaryWord::mailCategory label) {
   for (entry& e : entries) {
     e.times[label] = 0;

@@ -41,6 +41,17 @@ class trainingRecord {
   std::uint32_t forgotten(std::uint64_t identity,
                           dictionaryWord::mailCategory label,
                           std::uint32_t count = 1);
+  // One learning or undoing of a message, as a journal keeps it.
+  struct step {
+    std::uint64_t identity;
+    dictionaryWord::mailCategory label;
+    std::uint32_t count;
+    bool forgetting;
+  };
+  // The steps in their order, as learned() and forgotten() one by one
+  // would, in one pass over the record: a journal's few hundred steps
+  // would otherwise move the record's entries once each.
+  void apply(const std::vector<step>& steps);
   // Everything under the label is forgotten: nothing is left to know.
   void forgetLabel(dictionaryWord::mailCategory label);
   // The history is no longer known (a store without record was merged in).

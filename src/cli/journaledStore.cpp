@@ -62,11 +62,17 @@ trainingJournal::contents readStoreSideFiles(runState& run,
     run.record.lose();
     return {};
   }
-  mergeRecord(run, name, binding);
   trainingJournal::contents journal = trainingJournal::parse(
       trainingJournal::readFile(trainingJournal::nameFor(name)), binding);
-  trainingJournal::replay(journal.entries, run.record);
   trainingJournal::replay(journal.entries, method);
+  // Rating messages needs no record: it waits for an option that does
+  // (applyDeferredReads), with the journal's steps alone.
+  auto steps = std::make_shared<const std::vector<trainingRecord::step>>(
+      trainingJournal::recordSteps(journal.entries));
+  run.deferredRecord = [&run, name, binding, steps] {
+    mergeRecord(run, name, binding);
+    run.record.apply(*steps);
+  };
   return journal;
 }
 
@@ -134,8 +140,13 @@ journaledStore::journaledStore(std::string fileName, bool learnedModel)
 std::size_t journaledStore::foldBound(std::size_t storeSize, bool model) {
   constexpr std::size_t least = 64 * 1024;
   // A model's journal is replayed by learning each message again, which
-  // costs far more than reading its bytes: it stays short.
-  return model ? least : std::max(least, storeSize / 8);
+  // costs far more than reading its bytes: it stays short. A dictionary's
+  // is read by every classification, and a fold rewrites the whole file:
+  // a sixteenth of the file keeps the mean cost of learning one message
+  // near its least (the fold's cost spread over the messages before it,
+  // against the journal read by each) and halves what each classification
+  // reads beside the eighth it was.
+  return model ? least : std::max(least, storeSize / 16);
 }
 
 void journaledStore::open(runState& run) {

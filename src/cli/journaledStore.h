@@ -63,9 +63,10 @@ class journaledStore {
   trainingJournal::contents journal;
 };
 
-// The store just read from name, bound by binding: merges its training
-// record into the run's (a store without one makes the record unknown) and
-// replays its journal into the method. Returns the journal as read.
+// The store just read from name, bound by binding: replays its journal
+// into the method, and leaves merging its training record into the run's
+// (a store without one makes the record unknown) to applyDeferredReads.
+// Returns the journal as read.
 trainingJournal::contents readStoreSideFiles(runState& run,
                                              const std::string& name,
                                              scoringMethod& method);

@@ -1,11 +1,13 @@
 // Numbers in the program's binary files (dictionary records, the index
 // file, the learned model): most significant byte first on every host,
-// written and read byte by byte, never as the memory of an integer.
+// never the memory of an integer as the host lays it out.
 #ifndef CHAFFSIFT_PLATFORM_BIGENDIAN_H
 #define CHAFFSIFT_PLATFORM_BIGENDIAN_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace chaffsift {
@@ -19,6 +21,21 @@ inline void encodeBigEndian(char* out, std::uint64_t value, std::size_t bytes) {
 
 // The number in in[0, bytes), at most 8 bytes.
 inline std::uint64_t decodeBigEndian(const char* in, std::size_t bytes) {
+  // Whole 4- and 8-byte numbers, the most read (index buckets, journal
+  // records), are loaded at once and put in order by the host's own rule.
+  if (bytes == 8 || bytes == 4) {
+    std::uint64_t value = 0;
+    if (bytes == 8) {
+      std::memcpy(&value, in, 8);
+      return std::endian::native == std::endian::little
+                 ? __builtin_bswap64(value)
+                 : value;
+    }
+    std::uint32_t half = 0;
+    std::memcpy(&half, in, 4);
+    return std::endian::native == std::endian::little ? __builtin_bswap32(half)
+                                                      : half;
+  }
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < bytes; i++) {
     value = (value << 8) | static_cast<unsigned char>(in[i]);

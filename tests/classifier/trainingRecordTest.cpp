@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace chaffsift {
 
@@ -28,6 +30,38 @@ TEST(trainingRecord, countsEachMessageUnderItsLabel) {
   EXPECT_EQ(r.forgotten(7, Junk, 5), 2u);
   EXPECT_EQ(r.times(7, Junk), 0u);
   EXPECT_EQ(r.size(), 1u) << "a message learned no more is not kept";
+}
+
+TEST(trainingRecord, stepsAppliedAtOnceLeaveWhatTheyLeaveOneByOne) {
+  // Messages met before and new ones, learned, undone past zero, learned
+  // again, emptied: the same record and file either way.
+  trainingRecord base;
+  for (std::uint64_t id = 0; id < 40; id += 3) {
+    base.learned(id * 1000, id % 2 ? Junk : Mail,
+                 static_cast<std::uint32_t>(1 + id % 3));
+  }
+  std::vector<trainingRecord::step> steps;
+  std::uint64_t x = 12345;
+  for (int i = 0; i < 400; i++) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::uint64_t id = ((x >> 33) % 45) * 1000;
+    steps.push_back({id, (x >> 20) % 2 ? Junk : Mail,
+                     static_cast<std::uint32_t>((x >> 24) % 3),
+                     (x >> 28) % 5 < 2});
+  }
+  trainingRecord oneByOne = base;
+  for (const trainingRecord::step& s : steps) {
+    if (s.forgetting) {
+      oneByOne.forgotten(s.identity, s.label, s.count);
+    } else {
+      oneByOne.learned(s.identity, s.label, s.count);
+    }
+  }
+  trainingRecord atOnce = base;
+  atOnce.apply(steps);
+  EXPECT_EQ(atOnce.encode(store), oneByOne.encode(store));
+  EXPECT_LT(atOnce.size(), 45u) << "some messages were emptied";
+  EXPECT_GT(atOnce.size(), base.size()) << "some new ones were added";
 }
 
 TEST(trainingRecord, aLabelStaysCompleteOnlyWhereEveryStoreMergedKnowsIt) {
