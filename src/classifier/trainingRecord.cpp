@@ -114,9 +114,8 @@ void trainingRecord::apply(const std::vector<step>& steps) {
   entries.insert(entries.end(), added.begin(), added.end());
   std::inplace_merge(
       entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(middle),
-      entries.end(), [](const entry& a, const entry& b) {
-        return a.identity < b.identity;
-      });
+      entries.end(),
+      [](const entry& a, const entry& b) { return a.identity < b.identity; });
 }
 
 void trainingRecord::forgetLabel(dictionaryWord::mailCategory label) {
