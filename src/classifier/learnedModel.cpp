@@ -14,22 +14,31 @@ namespace chaffsift {
 
 namespace {
 
-// The file: magic, version 3, table bits, bias, mail and junk messages
+// The file: magic, version 4, table bits, bias, mail and junk messages
 // learned, the messages kept of each kind, where each kind's next revisit
-// is, the trainings of the window, the bytes after the table, and the
-// checksums of the table, of those bytes and of the header before them;
-// then the weights (float bits); then the kept messages, mail first, and
-// the window's trainings, oldest first. Every number most significant byte
-// first.
+// is, the trainings of the window, the mail and junk messages counted, the
+// bytes after the table, and the checksums of the table, of those bytes
+// and of the header before them; then the table: the weights (float bits),
+// the mail counts and the junk counts; then the kept messages, mail first,
+// and the window's trainings, oldest first. Every number most significant
+// byte first. Version 3 is the same without the messages counted and the
+// counts.
 constexpr const char (&magic)[16] = modelMagic;
-constexpr std::uint32_t formatVersion = 3;
-constexpr std::size_t headerSize = 88;
-constexpr std::size_t restBytesAt = 68;
-constexpr std::size_t tableChecksumAt = 76;
-constexpr std::size_t restChecksumAt = 80;
-constexpr std::size_t headerChecksumAt = 84;
+constexpr std::uint32_t formatVersion = 4;
 constexpr std::size_t tableSlots = std::size_t{1} << learnedModel::tableBits;
-constexpr std::size_t tableBytes = 4 * tableSlots;
+constexpr std::size_t weightBytes = 4 * tableSlots;
+
+struct fileLayout {
+  std::size_t headerSize;
+  std::size_t countedAt;  // 0: no counts
+  std::size_t restBytesAt;
+  std::size_t tableBytes;
+  std::size_t tableChecksumAt() const { return restBytesAt + 8; }
+  std::size_t restChecksumAt() const { return restBytesAt + 12; }
+  std::size_t headerChecksumAt() const { return restBytesAt + 16; }
+};
+constexpr fileLayout current{104, 68, 84, 3 * weightBytes};
+constexpr fileLayout beforeCounts{88, 0, 68, weightBytes};
 
 // Four bytes of a float, most significant first: finite unless its eight
 // exponent bits, which straddle the first two bytes, are all ones.
@@ -71,6 +80,46 @@ double learnedModel::sigmoid(double z) {
   return 1 / (1 + e);
 }
 
+double learnedModel::logarithm(double x) {
+  // x = m 2^e with m in [1/sqrt 2, sqrt 2); log m = 2 atanh t with
+  // t = (m - 1) / (m + 1), |t| < 0.172, by its series.
+  int e = 0;
+  double m = std::frexp(x, &e);  // m in [0.5, 1)
+  if (m < 0.70710678118654752440) {
+    m = m * 2;
+    e = e - 1;
+  }
+  const double t = (m - 1) / (m + 1);
+  const double t2 = t * t;
+  double power = t;
+  double sum = t;
+  for (int n = 3; n <= 29; n += 2) {
+    power = power * t2;
+    sum = sum + power / n;
+  }
+  return e * 6.93147180559945286227e-01 + 2 * sum;
+}
+
+namespace {
+
+// log(c + countPrior) for the small counts that most features have: the
+// same bits as computing it, once.
+double logOfCount(std::uint32_t c) {
+  static const std::vector<double> small = [] {
+    std::vector<double> table(4096);
+    for (std::size_t i = 0; i < table.size(); i++) {
+      table[i] = learnedModel::logarithm(static_cast<double>(i) +
+                                         learnedModel::countPrior);
+    }
+    return table;
+  }();
+  return c < small.size() ? small[c]
+                          : learnedModel::logarithm(static_cast<double>(c) +
+                                                    learnedModel::countPrior);
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> learnedModel::featureSlots(
     const std::vector<std::uint32_t>& hashes, bool ordered) {
   const std::size_t n = std::min(hashes.size(), maxTokens);
@@ -91,29 +140,31 @@ std::vector<std::uint32_t> learnedModel::featureSlots(
 namespace {
 
 // The header's numbers that sealing and attaching both need.
-bool sizesAddUp(const char* data, std::size_t size) {
-  return size >= headerSize + tableBytes &&
+bool sizesAddUp(const char* data, std::size_t size, const fileLayout& f) {
+  return size >= f.headerSize + f.tableBytes &&
          decodeBigEndian(data + 20, 4) == learnedModel::tableBits &&
-         decodeBigEndian(data + restBytesAt, 8) ==
-             size - headerSize - tableBytes;
+         decodeBigEndian(data + f.restBytesAt, 8) ==
+             size - f.headerSize - f.tableBytes;
 }
 
 }  // namespace
 
 bool learnedModel::sealChecksums(std::string& bytes) {
-  if (bytes.size() < headerSize ||
+  if (bytes.size() < current.headerSize ||
       std::memcmp(bytes.data(), magic, sizeof magic) != 0 ||
       decodeBigEndian(&bytes[16], 4) != formatVersion ||
-      !sizesAddUp(bytes.data(), bytes.size())) {
+      !sizesAddUp(bytes.data(), bytes.size(), current)) {
     return false;
   }
   const std::string_view all(bytes);
-  encodeBigEndian(&bytes[tableChecksumAt],
-                  crc32c(all.substr(headerSize, tableBytes)), 4);
-  encodeBigEndian(&bytes[restChecksumAt],
-                  crc32c(all.substr(headerSize + tableBytes)), 4);
-  encodeBigEndian(&bytes[headerChecksumAt],
-                  crc32c(all.substr(0, headerChecksumAt)), 4);
+  encodeBigEndian(&bytes[current.tableChecksumAt()],
+                  crc32c(all.substr(current.headerSize, current.tableBytes)),
+                  4);
+  encodeBigEndian(&bytes[current.restChecksumAt()],
+                  crc32c(all.substr(current.headerSize + current.tableBytes)),
+                  4);
+  encodeBigEndian(&bytes[current.headerChecksumAt()],
+                  crc32c(all.substr(0, current.headerChecksumAt())), 4);
   return true;
 }
 
@@ -167,10 +218,31 @@ float learnedModel::weight(std::uint32_t slot) const {
   return fileTable == nullptr ? 0.0f : floatAt(fileTable + 4 * slot);
 }
 
+std::uint32_t learnedModel::count(bool isJunk, std::uint32_t slot) const {
+  if (!counts[isJunk].empty()) {
+    return counts[isJunk][slot];
+  }
+  return fileCounts == nullptr
+             ? 0
+             : static_cast<std::uint32_t>(decodeBigEndian(
+                   fileCounts + (isJunk ? weightBytes : 0) + 4 * slot, 4));
+}
+
 void learnedModel::ownWeights() {
   if (!weights.empty()) {
     return;
   }
+  for (int kind = 0; kind < 2; kind++) {
+    counts[kind].assign(tableSlots, 0);
+    if (fileCounts != nullptr) {
+      const char* at = fileCounts + (kind == 1 ? weightBytes : 0);
+      for (std::size_t s = 0; s < tableSlots; s++) {
+        counts[kind][s] =
+            static_cast<std::uint32_t>(decodeBigEndian(at + 4 * s, 4));
+      }
+    }
+  }
+  fileCounts = nullptr;
   weights.assign(tableSlots, 0.0f);
   if (fileTable != nullptr) {
     // Whole words turned around: a loop the compiler makes wide, where
@@ -195,11 +267,41 @@ double learnedModel::score(const message& m) const {
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     return legacy.score(sorted);
   }
-  double z = bias;
-  for (std::uint32_t s : featureSlots(m.hashes, m.ordered)) {
+  const std::vector<std::uint32_t> slots = featureSlots(m.hashes, m.ordered);
+  double z = bias + evidence(slots);
+  for (std::uint32_t s : slots) {
     z = z + weight(s);
   }
   return z;
+}
+
+double learnedModel::evidence(const std::vector<std::uint32_t>& slots) const {
+  if (counted[0] == 0 || counted[1] == 0) {
+    return 0;
+  }
+  double sum = 0;
+  for (std::uint32_t s : slots) {
+    sum = sum + (logOfCount(count(true, s)) - logOfCount(count(false, s)));
+  }
+  const double k = static_cast<double>(slots.size());
+  const double messages =
+      logarithm(static_cast<double>(counted[1]) + 2 * countPrior) -
+      logarithm(static_cast<double>(counted[0]) + 2 * countPrior);
+  return evidenceWeight * (sum - k * messages) / (k + 1);
+}
+
+void learnedModel::addCounts(const std::vector<std::uint32_t>& slots,
+                             bool isJunk, bool add) {
+  std::vector<std::uint32_t>& c = counts[isJunk];
+  for (std::uint32_t s : slots) {
+    if (add) {
+      c[s] = c[s] == UINT32_MAX ? c[s] : c[s] + 1;
+    } else {
+      c[s] = c[s] == 0 ? 0 : c[s] - 1;
+    }
+  }
+  std::uint64_t& n = counted[isJunk];
+  n = add ? n + 1 : (n == 0 ? 0 : n - 1);
 }
 
 std::size_t learnedModel::weightCount() const {
@@ -215,8 +317,10 @@ std::size_t learnedModel::weightCount() const {
 
 void learnedModel::stepOn(const std::vector<std::uint32_t>& slots, bool isJunk,
                           unsigned passes) {
+  // The counts do not change between passes: nor does their evidence.
+  const double fromCounts = evidence(slots);
   for (unsigned pass = 0; pass < passes; pass++) {
-    double z = bias;
+    double z = bias + fromCounts;
     for (std::uint32_t s : slots) {
       z = z + weights[s];
     }
@@ -250,7 +354,9 @@ void learnedModel::learnNew(kept m, bool isJunk, unsigned passes) {
   }
   undo u{m, isJunk, bias, {next[0], next[1]}, false, {}, {}};
   recording = &u;
-  stepOn(slotsOf(m), isJunk, passes);
+  const std::vector<std::uint32_t> slots = slotsOf(m);
+  addCounts(slots, isJunk, true);
+  stepOn(slots, isJunk, passes);
   // Revisiting recent messages of both kinds, the other kind first, keeps
   // a folder of one kind from making the model forget the other.
   rehearse(!isJunk);
@@ -294,6 +400,7 @@ void learnedModel::rollBack(undo& u) {
     weights[it->first] = it->second;
   }
   bias = u.oldBias;
+  addCounts(slotsOf(u.learnedMessage), u.isJunk, false);
   next[0] = u.oldNext[0];
   next[1] = u.oldNext[1];
   std::deque<kept>& ring = rings[u.isJunk];
@@ -314,15 +421,16 @@ void learnedModel::takeBack(std::size_t inWindow) {
   // exactly the model that never learned it.
   ownWeights();
   std::vector<std::pair<kept, bool>> later;
-  for (std::size_t i = inWindow + 1; i < window.size(); i++) {
-    later.emplace_back(std::move(window[i].learnedMessage), window[i].isJunk);
-  }
   while (window.size() > inWindow) {
-    rollBack(window.back());
+    undo& u = window.back();
+    rollBack(u);
+    if (window.size() > inWindow + 1) {
+      later.emplace_back(std::move(u.learnedMessage), u.isJunk);
+    }
     window.pop_back();
   }
-  for (auto& [m, isJunk] : later) {
-    learnNew(std::move(m), isJunk);
+  for (auto it = later.rbegin(); it != later.rend(); ++it) {
+    learnNew(std::move(it->first), it->second);
   }
 }
 
@@ -361,8 +469,12 @@ void learnedModel::train(const message& m, bool isJunk) {
   // other kind's recent ones, which would teach it back, and is learned
   // until the model agrees with the user.
   const bool correction = dropKept(m.identity, !isJunk);
-  if (correction && learned[!isJunk] > 0) {
-    learned[!isJunk]--;
+  if (correction) {
+    if (learned[!isJunk] > 0) {
+      learned[!isJunk]--;
+    }
+    ownWeights();
+    addCounts(featureSlots(m.hashes, m.ordered), !isJunk, false);
   }
   learnNew(keptOf(m), isJunk, correction ? correctionPasses : passesPerMessage);
 }
@@ -393,6 +505,8 @@ bool learnedModel::forget(const message& m, bool isJunk) {
   if (learned[isJunk] > 0) {
     learned[isJunk]--;
   }
+  ownWeights();
+  addCounts(featureSlots(m.hashes, m.ordered), isJunk, false);
   dropKept(m.identity, isJunk);
   // What it taught can no longer be told apart from what came after:
   // stepping away from it would pull every message like it along (200
@@ -407,13 +521,22 @@ bool learnedModel::forget(const message& m, bool isJunk) {
 
 void learnedModel::forgetLabel(bool isJunk) {
   assert(!statePending());
+  ownWeights();
   std::deque<kept> others = std::move(rings[!isJunk]);
   const std::uint64_t otherCount = learned[!isJunk];
+  // The other kind's counts stay whole, all its messages' and not only
+  // the kept ones'. Taking back one of the learnings below takes its
+  // counts from these, as it should: those of the later ones, rolled back
+  // and learned again, come back.
+  std::vector<std::uint32_t> otherCounts = std::move(counts[!isJunk]);
+  const std::uint64_t otherCounted = counted[!isJunk];
   clear();
   for (kept& k : others) {
     learnNew(std::move(k), !isJunk);
   }
   learned[!isJunk] = otherCount;
+  counts[!isJunk] = std::move(otherCounts);
+  counted[!isJunk] = otherCounted;
 }
 
 learnedModel::attachResult learnedModel::attach(const char* data,
@@ -440,13 +563,14 @@ learnedModel::attachResult learnedModel::attach(const char* data,
         return Damaged;
     }
   }
-  if (version != formatVersion) {
+  if (version != formatVersion && version != 3) {
     return UnsupportedVersion;
   }
-  if (size < headerSize ||
-      crc32c({data, headerChecksumAt}) !=
-          decodeBigEndian(data + headerChecksumAt, 4) ||
-      !sizesAddUp(data, size)) {
+  const fileLayout& f = version == formatVersion ? current : beforeCounts;
+  if (size < f.headerSize ||
+      crc32c({data, f.headerChecksumAt()}) !=
+          decodeBigEndian(data + f.headerChecksumAt(), 4) ||
+      !sizesAddUp(data, size, f)) {
     return Damaged;
   }
   const double fileBias = std::bit_cast<double>(decodeBigEndian(data + 24, 8));
@@ -457,11 +581,16 @@ learnedModel::attachResult learnedModel::attach(const char* data,
       junkRing > ringCapacity || windowCount > windowLength) {
     return Damaged;
   }
+  std::uint64_t fileCounted[2] = {0, 0};
+  if (f.countedAt != 0) {
+    fileCounted[0] = decodeBigEndian(data + f.countedAt, 8);
+    fileCounted[1] = decodeBigEndian(data + f.countedAt + 8, 8);
+  }
   // Scoring reads the table straight from the file: every weight is
   // checked here, so that no score is NaN.
-  const char* table = data + headerSize;
-  if (crc32c({table, tableBytes}) !=
-      decodeBigEndian(data + tableChecksumAt, 4)) {
+  const char* table = data + f.headerSize;
+  if (crc32c({table, f.tableBytes}) !=
+      decodeBigEndian(data + f.tableChecksumAt(), 4)) {
     return Damaged;
   }
   // Read as whole words in the machine's order: a float is not finite when
@@ -480,15 +609,22 @@ learnedModel::attachResult learnedModel::attach(const char* data,
   }
   clear();
   fileTable = table;
+  if (f.countedAt != 0) {
+    fileCounts = table + weightBytes;
+    counted[0] = fileCounted[0];
+    counted[1] = fileCounted[1];
+  } else {
+    countsPending = true;
+  }
   bias = fileBias;
   learned[0] = decodeBigEndian(data + 32, 8);
   learned[1] = decodeBigEndian(data + 40, 8);
   next[0] = static_cast<std::uint32_t>(decodeBigEndian(data + 56, 4));
   next[1] = static_cast<std::uint32_t>(decodeBigEndian(data + 60, 4));
-  pending = table + tableBytes;
+  pending = table + f.tableBytes;
   pendingEnd = data + size;
-  pendingChecksum =
-      static_cast<std::uint32_t>(decodeBigEndian(data + restChecksumAt, 4));
+  pendingChecksum = static_cast<std::uint32_t>(
+      decodeBigEndian(data + f.restChecksumAt(), 4));
   pendingRings[0] = static_cast<std::uint32_t>(mailRing);
   pendingRings[1] = static_cast<std::uint32_t>(junkRing);
   pendingWindow = static_cast<std::uint32_t>(windowCount);
@@ -578,18 +714,40 @@ bool learnedModel::loadState() {
   }
   pending = nullptr;
   pendingEnd = nullptr;
+  if (countsPending) {
+    countKept();
+  }
   return true;
+}
+
+void learnedModel::countKept() {
+  countsPending = false;
+  ownWeights();
+  for (int kind = 0; kind < 2; kind++) {
+    for (const kept& k : rings[kind]) {
+      addCounts(slotsOf(k), kind == 1, true);
+    }
+  }
 }
 
 template <typename blockUser>
 void learnedModel::encodeTable(blockUser use) const {
   std::string block;
-  for (std::size_t s = 0; s < tableSlots; s++) {
-    const float w = weight(static_cast<std::uint32_t>(s));
-    appendBigEndian(block, std::bit_cast<std::uint32_t>(w), 4);
+  const auto flush = [&block, &use]() {
     if (block.size() >= 65536) {
       use(block);
       block.clear();
+    }
+  };
+  for (std::size_t s = 0; s < tableSlots; s++) {
+    const float w = weight(static_cast<std::uint32_t>(s));
+    appendBigEndian(block, std::bit_cast<std::uint32_t>(w), 4);
+    flush();
+  }
+  for (const bool isJunk : {false, true}) {
+    for (std::size_t s = 0; s < tableSlots; s++) {
+      appendBigEndian(block, count(isJunk, static_cast<std::uint32_t>(s)), 4);
+      flush();
     }
   }
   use(block);
@@ -655,6 +813,8 @@ void learnedModel::write(std::ostream& os) const {
   appendBigEndian(head, next[0], 4);
   appendBigEndian(head, next[1], 4);
   appendBigEndian(head, window.size(), 4);
+  appendBigEndian(head, counted[0], 8);
+  appendBigEndian(head, counted[1], 8);
   appendBigEndian(head, restSize, 8);
   appendBigEndian(head, tableChecksum, 4);
   appendBigEndian(head, restChecksum, 4);
@@ -670,6 +830,11 @@ void learnedModel::write(std::ostream& os) const {
 void learnedModel::clear() {
   weights.clear();
   fileTable = nullptr;
+  counts[0].clear();
+  counts[1].clear();
+  fileCounts = nullptr;
+  counted[0] = counted[1] = 0;
+  countsPending = false;
   bias = 0;
   learned[0] = learned[1] = 0;
   rings[0].clear();

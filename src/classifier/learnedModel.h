@@ -1,9 +1,10 @@
 // The learned scoring method: an on-line logistic regression over a
 // message's tokens and pairs of neighbouring tokens, hashed into a table of
-// fixed size. Each trained message changes the model by steps computed
-// from that message, a few recent messages it keeps of each kind, and the
-// weights alone, so learning costs the same after ten messages or a
-// million. The recent trainings can be taken back exactly.
+// fixed size, beside the evidence of how often each feature came in mail
+// and in junk. Each trained message changes the model by steps computed
+// from that message, a few recent messages it keeps of each kind, the
+// weights and the counts alone, so learning costs the same after ten
+// messages or a million. The recent trainings can be taken back exactly.
 #ifndef CHAFFSIFT_CLASSIFIER_LEARNEDMODEL_H
 #define CHAFFSIFT_CLASSIFIER_LEARNEDMODEL_H
 
@@ -52,6 +53,14 @@ class learnedModel {
   // A message corrected past the window: steps until the model agrees.
   static constexpr unsigned correctionPasses = 64;
   static constexpr double biasShare = 0.1;
+  // The evidence of the counts: the mean over a message's features of the
+  // log ratio of their frequencies in junk and in mail (each count plus
+  // countPrior, each kind's messages plus twice that), times
+  // evidenceWeight; 0 until both kinds were counted. It knows from the
+  // first messages what the weights learn over thousands, and keeps a
+  // newsletter's words from outweighing everything learned of mail.
+  static constexpr double evidenceWeight = 3;
+  static constexpr double countPrior = 0.5;
 
   // A message as the model learns it: the hashes of its distinct tokens in
   // the order first met, which give the pairs too, or sorted, as the first
@@ -67,6 +76,8 @@ class learnedModel {
   // 1 / (1 + e^-z) from additions and multiplications alone, so that every
   // machine computes the same bits.
   static double sigmoid(double z);
+  // The natural logarithm of x > 0, by the same rule.
+  static double logarithm(double x);
   // The table slots of a message's features (of its first maxTokens
   // tokens), sorted and distinct.
   static std::vector<std::uint32_t> featureSlots(
@@ -92,10 +103,12 @@ class learnedModel {
   void forgetLabel(bool isJunk);
   std::uint64_t learnedCount(bool isJunk) const { return learned[isJunk]; }
   std::uint64_t learnedCount() const { return learned[0] + learned[1]; }
+  // The messages of the kind whose features are counted.
+  std::uint64_t countedMessages(bool isJunk) const { return counted[isJunk]; }
   // Weights that are not 0.
   std::size_t weightCount() const;
 
-  // z of a message: bias plus the weights of its features.
+  // z of a message: bias, the weights of its features and their evidence.
   double score(const message& m) const;
   double junkProbability(const message& m) const { return sigmoid(score(m)); }
 
@@ -143,9 +156,17 @@ class learnedModel {
   static std::vector<std::uint32_t> slotsOf(const kept& k);
   static kept keptOf(const message& m);
   float weight(std::uint32_t slot) const;
+  std::uint32_t count(bool isJunk, std::uint32_t slot) const;
+  // Takes the weights and counts from the file into memory, to change them.
   void ownWeights();
+  // The message's features counted once more, or once less (never below
+  // 0), under the kind.
+  void addCounts(const std::vector<std::uint32_t>& slots, bool isJunk,
+                 bool add);
+  double evidence(const std::vector<std::uint32_t>& slots) const;
   void stepOn(const std::vector<std::uint32_t>& slots, bool isJunk,
               unsigned passes);
+  // Learns a message new to the window, its features counted.
   void learnNew(kept m, bool isJunk, unsigned passes = passesPerMessage);
   // Revisits kept messages of both kinds, turn about, this kind first.
   void rehearse(bool firstKind);
@@ -160,6 +181,8 @@ class learnedModel {
   // window's length.
   std::size_t findInWindow(std::uint64_t identity) const;
   bool decode(const char* p, const char* end);
+  // The counts of a file that kept none: those of the messages it keeps.
+  void countKept();
   // Hand the file's weights, and what follows them, to use in blocks.
   template <typename blockUser>
   void encodeTable(blockUser use) const;
@@ -169,6 +192,15 @@ class learnedModel {
   // Weights as floats once changed; until then, big-endian in the file.
   std::vector<float> weights;
   const char* fileTable = nullptr;
+  // Messages of each kind with each feature, as the weights: in memory
+  // once changed, until then in the file (mail's, then junk's), or none in
+  // a file of a format that kept none.
+  std::vector<std::uint32_t> counts[2];
+  const char* fileCounts = nullptr;
+  std::uint64_t counted[2] = {0, 0};
+  // A file of the format before counts: they are made from its kept
+  // messages once these are loaded.
+  bool countsPending = false;
   double bias = 0;
   std::uint64_t learned[2] = {0, 0};
   std::deque<kept> rings[2];

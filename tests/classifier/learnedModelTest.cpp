@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <fstream>
@@ -13,6 +14,12 @@
 namespace chaffsift {
 
 namespace {
+
+// The file's header, and its table: the weights, then the mail and the junk
+// counts, four bytes each.
+constexpr std::size_t headerBytes = 104;
+constexpr std::size_t tableBytes =
+    3 * (std::size_t{4} << learnedModel::tableBits);
 
 std::string bytesOf(const learnedModel& m) {
   std::ostringstream os;
@@ -109,6 +116,65 @@ TEST(learnedModel, sigmoidMatchesTheLibraryAndSaturates) {
   EXPECT_EQ(learnedModel::sigmoid(0), 0.5);
   EXPECT_EQ(learnedModel::sigmoid(1e6), 1.0);
   EXPECT_LT(learnedModel::sigmoid(-1e6), 1e-300);
+}
+
+TEST(learnedModel, logarithmMatchesTheLibrary) {
+  for (double x :
+       {1e-300, 0.5, 0.7071, 1.0, 1.5, 2.5, 3.0, 1e3, 123456.5, 4.2e9, 1e300}) {
+    EXPECT_NEAR(learnedModel::logarithm(x), std::log(x),
+                4e-16 * std::max(1.0, std::abs(std::log(x))))
+        << x;
+  }
+  EXPECT_EQ(learnedModel::logarithm(1), 0.0);
+}
+
+// With every weight and the bias 0, what is left of a score is the
+// evidence of the counts: a message of one token met once in junk and
+// never in mail, one message of each kind counted, scores 3 x (log(1.5) -
+// log(0.5) - (log 2 - log 2)) / 2 = 1.5 log 3.
+TEST(learnedModel, evidenceIsTheMeanLogRatioOfTheCounts) {
+  learnedModel m;
+  m.train(msg(1, {11}), false);
+  m.train(msg(2, {22}), true);
+  EXPECT_EQ(m.countedMessages(false), 1u);
+  EXPECT_EQ(m.countedMessages(true), 1u);
+  std::string file = bytesOf(m);
+  std::fill(file.begin() + 24, file.begin() + 32, '\0');  // the bias
+  std::fill(file.begin() + headerBytes,
+            file.begin() + headerBytes + (tableBytes / 3), '\0');
+  ASSERT_TRUE(learnedModel::sealChecksums(file));
+  learnedModel counts;
+  ASSERT_EQ(counts.attach(file.data(), file.size()), learnedModel::Attached);
+  EXPECT_NEAR(counts.score(msg(0, {22})), 1.5 * std::log(3.0), 1e-12);
+  EXPECT_NEAR(counts.score(msg(0, {11})), -1.5 * std::log(3.0), 1e-12);
+  // Met in neither kind, it says nothing.
+  EXPECT_NEAR(counts.score(msg(0, {33})), 0, 1e-12);
+  // Taken back past nothing: a kind learned once and forgotten counts no
+  // message, and the evidence is silent.
+  EXPECT_TRUE(m.forget(msg(2, {22}), true));
+  EXPECT_EQ(m.countedMessages(true), 0u);
+}
+
+// A file of the format before counts scores as it did, without evidence;
+// loading its state counts the messages it keeps, and what it writes then
+// reads back the same.
+TEST(learnedModel, aFileWithoutCountsCountsItsKeptMessages) {
+  std::ifstream in(CHAFFSIFT_FIXTURES "/version3Model.bin", std::ios::binary);
+  const std::string old((std::istreambuf_iterator<char>(in)),
+                        std::istreambuf_iterator<char>());
+  learnedModel m;
+  ASSERT_EQ(m.attach(old.data(), old.size()), learnedModel::Attached);
+  EXPECT_EQ(m.countedMessages(false), 0u);
+  EXPECT_EQ(m.learnedCount(false), 1u);
+  EXPECT_EQ(m.learnedCount(true), 1u);
+  ASSERT_TRUE(m.loadState());
+  EXPECT_EQ(m.countedMessages(false), 1u);
+  EXPECT_EQ(m.countedMessages(true), 1u);
+  const std::string written = bytesOf(m);
+  learnedModel again;
+  reload(again, written);
+  EXPECT_EQ(scoresOf(again), scoresOf(m));
+  EXPECT_TRUE(sameBytes(bytesOf(again), bytesOf(m)));
 }
 
 // Tokens in the order met give a feature each and one for each neighbouring
@@ -323,7 +389,7 @@ TEST(learnedModel, attachRefusesWhatIsNotAModel) {
   trainAll(good, samples);
   const std::string file = bytesOf(good);
   std::string laterVersion = file;
-  laterVersion[19] = 4;
+  laterVersion[19] = 5;
   std::string noVersion = file;
   noVersion[19] = 0;
   std::string otherTable = file;
@@ -338,8 +404,8 @@ TEST(learnedModel, attachRefusesWhatIsNotAModel) {
   }
   ASSERT_TRUE(learnedModel::sealChecksums(nanBias));
   std::string nanWeight = file;
-  nanWeight[88] = '\x7F';
-  nanWeight[89] = '\xC0';
+  nanWeight[headerBytes] = '\x7F';
+  nanWeight[headerBytes + 1] = '\xC0';
   ASSERT_TRUE(learnedModel::sealChecksums(nanWeight));
   std::ifstream dictionaryFile(CHAFFSIFT_FIXTURES "/notADictionary.bin",
                                std::ios::binary);
@@ -389,12 +455,12 @@ TEST(learnedModel, everyFlippedBitIsRefused) {
   trainAll(good, samples);
   const std::string file = bytesOf(good);
   const std::string want = scoresOf(good);
-  const std::size_t tableEnd = 88 + (4u << learnedModel::tableBits);
+  const std::size_t tableEnd = headerBytes + tableBytes;
   std::vector<std::size_t> bits;
-  for (std::size_t bit = 0; bit < 8 * 88; bit++) {
+  for (std::size_t bit = 0; bit < 8 * headerBytes; bit++) {
     bits.push_back(bit);
   }
-  for (std::size_t bit = 8 * 88; bit < 8 * tableEnd; bit += 65537) {
+  for (std::size_t bit = 8 * headerBytes; bit < 8 * tableEnd; bit += 65537) {
     bits.push_back(bit);
   }
   for (std::size_t bit = 8 * tableEnd; bit < 8 * file.size();
@@ -423,7 +489,7 @@ TEST(learnedModel, keptMessagesAreCheckedBehindTheirChecksum) {
   learnedModel good;
   trainAll(good, samples);
   const std::string file = bytesOf(good);
-  const std::size_t rest = 88 + (4u << learnedModel::tableBits);
+  const std::size_t rest = headerBytes + tableBytes;
   // The first kept message: identity, order flag, 3 hashes.
   struct row {
     std::size_t at;
@@ -453,7 +519,7 @@ TEST(learnedModel, scoringSurvivesATableChangedAfterAttach) {
   std::string file = bytesOf(good);
   learnedModel m;
   ASSERT_EQ(m.attach(file.data(), file.size()), learnedModel::Attached);
-  for (std::size_t at = 88; at < 88 + 4096; at++) {
+  for (std::size_t at = headerBytes; at < headerBytes + 4096; at++) {
     file[at] = '\x7F';
   }
   (void)m.score(msg(0, {1, 2, 3}));

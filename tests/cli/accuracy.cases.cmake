@@ -45,6 +45,11 @@ addCliCase(learnedDamagedNotTrained
 addCliCase(learnedImportVersion1
            "--import|%F%/version1Model.bin|--export|model.bin"
            empty.txt 0 FILES model.bin)
+# A model of the format before counts, as the program wrote it: it scores
+# as it did (0.526013 and 0.30635), then counts the messages it keeps.
+addCliCase(learnedImportVersion3
+           "--import|%F%/version3Model.bin|--test|%F%/junkMessage.eml|--test|%F%/mailMessage.eml|--mail|%F%/singleMessage.eml|--export|model.bin"
+           empty.txt 0 FILES model.bin)
 addCliCase(learnedNaNBias
            "--import|%F%/nanBiasModel.bin|--classify|%F%/junkMessage.eml"
            empty.txt 1)
