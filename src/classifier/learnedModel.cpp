@@ -623,8 +623,8 @@ learnedModel::attachResult learnedModel::attach(const char* data,
   next[1] = static_cast<std::uint32_t>(decodeBigEndian(data + 60, 4));
   pending = table + f.tableBytes;
   pendingEnd = data + size;
-  pendingChecksum = static_cast<std::uint32_t>(
-      decodeBigEndian(data + f.restChecksumAt(), 4));
+  pendingChecksum =
+      static_cast<std::uint32_t>(decodeBigEndian(data + f.restChecksumAt(), 4));
   pendingRings[0] = static_cast<std::uint32_t>(mailRing);
   pendingRings[1] = static_cast<std::uint32_t>(junkRing);
   pendingWindow = static_cast<std::uint32_t>(windowCount);
