@@ -175,7 +175,9 @@ fi
 echo "== cost against the default method (CPU seconds, median of $rounds)"
 cpu() {
   /usr/bin/time -f "%U %S %M" -o time.out "$@" >/dev/null 2>&1 || true
-  awk '{ printf "%.2f %d\n", $1 + $2, $3 }' time.out
+  # A command that ends with a status other than 0 (a classification of
+  # junk) has a line of its own before the figures.
+  tail -n 1 time.out | awk '{ printf "%.2f %d\n", $1 + $2, $3 }'
 }
 classifyAll() {
   for f in "${testHam[@]:0:$((classifyRuns / 2))}" \

@@ -102,20 +102,23 @@ double learnedModel::logarithm(double x) {
 
 namespace {
 
-// log(c + countPrior) for the small counts that most features have: the
-// same bits as computing it, once.
+// log(c + countPrior), kept for the small counts that most features have
+// once computed: the same bits as computing it again. A classification
+// computes only those of its own message's counts.
 double logOfCount(std::uint32_t c) {
-  static const std::vector<double> small = [] {
-    std::vector<double> table(4096);
-    for (std::size_t i = 0; i < table.size(); i++) {
-      table[i] = learnedModel::logarithm(static_cast<double>(i) +
-                                         learnedModel::countPrior);
-    }
-    return table;
-  }();
-  return c < small.size() ? small[c]
-                          : learnedModel::logarithm(static_cast<double>(c) +
-                                                    learnedModel::countPrior);
+  constexpr std::size_t kept = 4096;
+  static double known[kept];
+  static bool have[kept];
+  if (c >= kept) {
+    return learnedModel::logarithm(static_cast<double>(c) +
+                                   learnedModel::countPrior);
+  }
+  if (!have[c]) {
+    known[c] = learnedModel::logarithm(static_cast<double>(c) +
+                                       learnedModel::countPrior);
+    have[c] = true;
+  }
+  return known[c];
 }
 
 }  // namespace

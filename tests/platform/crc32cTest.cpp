@@ -37,5 +37,25 @@ TEST(crc32c, matchesThePublishedValues) {
   }
 }
 
+// Long parts are summed in three runs whose sums are joined: the same as
+// the tables, at every length and start around the size where that begins.
+TEST(crc32c, longPartsSumAsTheTablesDo) {
+  std::string bytes(3 * 8192 + 100, '\0');
+  std::uint32_t x = 1;
+  for (char& c : bytes) {
+    x = x * 1103515245U + 12345U;
+    c = static_cast<char>(x >> 24);
+  }
+  for (std::size_t start : {0, 1, 7}) {
+    for (std::size_t n = 3 * 8192 - 9; n < bytes.size() - start; n += 5) {
+      const std::string_view part(bytes.data() + start, n);
+      ASSERT_EQ(crc32c(part, 0x12345678U), crc32cByTables(part, 0x12345678U))
+          << start << ' ' << n;
+    }
+  }
+  const std::string big(5 << 20, '\x5A');
+  EXPECT_EQ(crc32c(big), crc32cByTables(big));
+}
+
 }  // namespace
 }  // namespace chaffsift
