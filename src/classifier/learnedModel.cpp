@@ -735,24 +735,52 @@ void learnedModel::countKept() {
 
 template <typename blockUser>
 void learnedModel::encodeTable(blockUser use) const {
-  std::string block;
-  const auto flush = [&block, &use]() {
-    if (block.size() >= 65536) {
+  // Written twice for each model written (summed, then written), and
+  // 1.5 million numbers each time: put straight into a block of fixed size.
+  std::string block(65536, '\0');
+  std::size_t used = 0;
+  const auto put = [&block, &used, &use](std::uint32_t value) {
+    encodeBigEndian(&block[used], value, 4);
+    used += 4;
+    if (used == block.size()) {
       use(block);
-      block.clear();
+      used = 0;
     }
   };
-  for (std::size_t s = 0; s < tableSlots; s++) {
-    const float w = weight(static_cast<std::uint32_t>(s));
-    appendBigEndian(block, std::bit_cast<std::uint32_t>(w), 4);
-    flush();
-  }
-  for (const bool isJunk : {false, true}) {
+  // Numbers still in the file are in their order already.
+  const auto copy = [&block, &used, &use](const char* from) {
+    for (std::size_t at = 0; at < weightBytes; at += block.size()) {
+      block.assign(from + at, std::min(block.size(), weightBytes - at));
+      use(block);
+    }
+    block.assign(65536, '\0');
+    used = 0;
+  };
+  if (!weights.empty()) {
+    for (const float w : weights) {
+      put(std::bit_cast<std::uint32_t>(w));
+    }
+  } else if (fileTable != nullptr) {
+    copy(fileTable);
+  } else {
     for (std::size_t s = 0; s < tableSlots; s++) {
-      appendBigEndian(block, count(isJunk, static_cast<std::uint32_t>(s)), 4);
-      flush();
+      put(0);
     }
   }
+  for (const bool isJunk : {false, true}) {
+    if (!counts[isJunk].empty()) {
+      for (const std::uint32_t c : counts[isJunk]) {
+        put(c);
+      }
+    } else if (fileCounts != nullptr) {
+      copy(fileCounts + (isJunk ? weightBytes : 0));
+    } else {
+      for (std::size_t s = 0; s < tableSlots; s++) {
+        put(0);
+      }
+    }
+  }
+  block.resize(used);
   use(block);
 }
 

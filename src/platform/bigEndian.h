@@ -14,6 +14,23 @@ namespace chaffsift {
 
 // The low `bytes` bytes of value (at most 8) into out[0, bytes).
 inline void encodeBigEndian(char* out, std::uint64_t value, std::size_t bytes) {
+  // Whole 4- and 8-byte numbers, the most written (model tables, records),
+  // put in order by the host's own rule and stored at once.
+  if (bytes == 8) {
+    if constexpr (std::endian::native == std::endian::little) {
+      value = __builtin_bswap64(value);
+    }
+    std::memcpy(out, &value, 8);
+    return;
+  }
+  if (bytes == 4) {
+    auto half = static_cast<std::uint32_t>(value);
+    if constexpr (std::endian::native == std::endian::little) {
+      half = __builtin_bswap32(half);
+    }
+    std::memcpy(out, &half, 4);
+    return;
+  }
   for (std::size_t i = bytes; i > 0; i--, value >>= 8) {
     out[i - 1] = static_cast<char>(value & 0xFF);
   }

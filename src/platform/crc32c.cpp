@@ -39,9 +39,12 @@ constexpr crcTables crc = makeCrcTables();
 // The processor's own CRC-32C instruction, where it has one (SSE 4.2):
 // the same polynomial, several times faster than the tables, which count
 // when a model of megabytes is checked for every message classified.
-// The register after len zero bytes more, from the register now: a linear
-// map, squared from one zero bit up to len bytes (each map as the images of
-// the register's 32 bits).
+// Long parts are summed in rounds of three strides side by side, each from
+// its own register, then joined: the register after a stride of zero
+// bytes is a linear map of the register before, kept as the images of its
+// 32 bits.
+constexpr std::size_t stride = 8192;
+
 std::uint32_t timesMap(const std::uint32_t (&map)[32], std::uint32_t v) {
   std::uint32_t out = 0;
   for (int bit = 0; v != 0; bit++, v >>= 1) {
@@ -50,68 +53,47 @@ std::uint32_t timesMap(const std::uint32_t (&map)[32], std::uint32_t v) {
   return out;
 }
 
-void squareMap(std::uint32_t (&out)[32], const std::uint32_t (&map)[32]) {
-  for (int bit = 0; bit < 32; bit++) {
-    out[bit] = timesMap(map, map[bit]);
-  }
-}
-
-std::uint32_t afterZeros(std::uint32_t reg, std::size_t len) {
-  std::uint32_t odd[32];
-  std::uint32_t even[32];
-  odd[0] = 0x82F63B78U;  // one zero bit
-  for (int bit = 1; bit < 32; bit++) {
-    odd[bit] = 1U << (bit - 1);
-  }
-  squareMap(even, odd);  // two bits
-  squareMap(odd, even);  // four
-  while (len != 0) {
-    squareMap(even, odd);  // eight, sixteen, ... as len is halved
-    if ((len & 1) != 0) {
-      reg = timesMap(even, reg);
+__attribute__((target("sse4.2"))) const std::uint32_t (&strideMap())[32] {
+  static std::uint32_t map[32];
+  static bool made = false;
+  if (!made) {
+    for (int bit = 0; bit < 32; bit++) {
+      std::uint64_t reg = std::uint64_t{1} << bit;
+      for (std::size_t i = 0; i < stride / 8; i++) {
+        reg = _mm_crc32_u64(reg, 0);
+      }
+      map[bit] = static_cast<std::uint32_t>(reg);
     }
-    len >>= 1;
-    if (len == 0) {
-      break;
-    }
-    squareMap(odd, even);
-    if ((len & 1) != 0) {
-      reg = timesMap(odd, reg);
-    }
-    len >>= 1;
+    made = true;
   }
-  return reg;
+  return map;
 }
 
 __attribute__((target("sse4.2"))) std::uint32_t crc32cByInstruction(
     const unsigned char* p, std::size_t n, std::uint32_t c) {
   // The instruction takes three cycles to give its result and can start
-  // one every cycle: three runs over three thirds of a long part, their
-  // registers joined after, go three times as fast. The join costs some
-  // thousands of operations: worth it past some kilobytes.
-  if (n >= 3 * 8192) {
-    const std::size_t third = n / 24 * 8;
-    std::uint64_t a = c;
-    std::uint64_t b = 0;
-    std::uint64_t d = 0;
-    const unsigned char* end = p + third;
-    for (; p < end; p += 8) {
-      std::uint64_t x;
-      std::uint64_t y;
-      std::uint64_t z;
-      std::memcpy(&x, p, 8);
-      std::memcpy(&y, p + third, 8);
-      std::memcpy(&z, p + 2 * third, 8);
-      a = _mm_crc32_u64(a, x);
-      b = _mm_crc32_u64(b, y);
-      d = _mm_crc32_u64(d, z);
+  // one every cycle: three strides at once go three times as fast.
+  if (n >= 3 * stride) {
+    const std::uint32_t(&map)[32] = strideMap();
+    for (; n >= 3 * stride; n -= 3 * stride, p += 3 * stride) {
+      std::uint64_t a = c;
+      std::uint64_t b = 0;
+      std::uint64_t d = 0;
+      for (std::size_t i = 0; i < stride; i += 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::uint64_t z;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, p + stride + i, 8);
+        std::memcpy(&z, p + 2 * stride + i, 8);
+        a = _mm_crc32_u64(a, x);
+        b = _mm_crc32_u64(b, y);
+        d = _mm_crc32_u64(d, z);
+      }
+      c = timesMap(map, timesMap(map, static_cast<std::uint32_t>(a)) ^
+                            static_cast<std::uint32_t>(b)) ^
+          static_cast<std::uint32_t>(d);
     }
-    p += 2 * third;
-    n -= 3 * third;
-    c = afterZeros(afterZeros(static_cast<std::uint32_t>(a), third) ^
-                       static_cast<std::uint32_t>(b),
-                   third) ^
-        static_cast<std::uint32_t>(d);
   }
   std::uint64_t wide = c;
   for (; n >= 8; n -= 8, p += 8) {
