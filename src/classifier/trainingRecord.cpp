@@ -1,6 +1,7 @@
 #include "classifier/trainingRecord.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/bigEndian.h"
 #include "platform/crc32c.h"
@@ -132,6 +133,16 @@ void trainingRecord::lose() {
   entries.clear();
   entries.shrink_to_fit();
   known[0] = known[1] = false;
+}
+
+void trainingRecord::merge(trainingRecord&& other) {
+  // The first store a run reads: its record is the run's, with nothing to
+  // add up (tens of thousands of entries, read by every training).
+  if (entries.empty() && known[0] && known[1]) {
+    *this = std::move(other);
+    return;
+  }
+  merge(static_cast<const trainingRecord&>(other));
 }
 
 void trainingRecord::merge(const trainingRecord& other) {

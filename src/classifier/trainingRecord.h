@@ -59,6 +59,7 @@ class trainingRecord {
   // Another store was merged in: the counts add, and a label stays complete
   // only where both records are.
   void merge(const trainingRecord& other);
+  void merge(trainingRecord&& other);
 
   // The file's bytes, bound to the store it describes.
   std::string encode(const fileBinding& store) const;

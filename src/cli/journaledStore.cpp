@@ -48,7 +48,7 @@ bool mergeRecord(runState& run, const std::string& name,
     run.record.lose();
     return false;
   }
-  run.record.merge(stored);
+  run.record.merge(std::move(stored));
   return true;
 }
 

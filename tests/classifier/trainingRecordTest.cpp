@@ -88,6 +88,25 @@ TEST(trainingRecord, aLabelStaysCompleteOnlyWhereEveryStoreMergedKnowsIt) {
   EXPECT_FALSE(a.complete(Mail));
   a.forgetLabel(Mail);
   EXPECT_TRUE(a.complete(Mail));
+
+  // A record given up for merging, into an empty one or not, adds up the
+  // same as one kept.
+  for (const bool emptyFirst : {true, false}) {
+    trainingRecord kept, given;
+    if (!emptyFirst) {
+      kept.learned(1, Junk);
+      given.learned(1, Junk);
+    }
+    trainingRecord partial;
+    partial.lose();
+    partial.merge(trainingRecord());  // still unknown
+    kept.merge(b);
+    given.merge(trainingRecord(b));
+    EXPECT_EQ(given.encode(store), kept.encode(store));
+    kept.merge(partial);
+    given.merge(std::move(partial));
+    EXPECT_EQ(given.encode(store), kept.encode(store));
+  }
 }
 
 TEST(trainingRecord, clearingALabelKeepsTheOther) {
