@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/bigEndian.h"
 #include "platform/crc32c.h"
@@ -102,11 +103,12 @@ double learnedModel::logarithm(double x) {
 
 namespace {
 
-// log(c + countPrior), kept for the small counts that most features have
-// once computed: the same bits as computing it again. A classification
-// computes only those of its own message's counts.
+// log(c + countPrior), kept once computed for the counts of up to some
+// hundred thousand messages: the same bits as computing it again, where a
+// replayed training asks for thousands. The tables are untouched memory
+// until a count asks.
 double logOfCount(std::uint32_t c) {
-  constexpr std::size_t kept = 4096;
+  constexpr std::size_t kept = std::size_t{1} << 17;
   static double known[kept];
   static bool have[kept];
   if (c >= kept) {
@@ -235,31 +237,28 @@ void learnedModel::ownWeights() {
   if (!weights.empty()) {
     return;
   }
-  for (int kind = 0; kind < 2; kind++) {
-    counts[kind].assign(tableSlots, 0);
-    if (fileCounts != nullptr) {
-      const char* at = fileCounts + (kind == 1 ? weightBytes : 0);
-      for (std::size_t s = 0; s < tableSlots; s++) {
-        counts[kind][s] =
-            static_cast<std::uint32_t>(decodeBigEndian(at + 4 * s, 4));
-      }
+  // Each table is filled whole right after it is made: from the file, in
+  // whole words turned around (a loop the compiler makes wide), or with 0.
+  const auto fill = [](auto& table, const char* from) {
+    table.resize(tableSlots);
+    if (from == nullptr) {
+      std::fill(table.begin(), table.end(), 0);
+      return;
     }
-  }
-  fileCounts = nullptr;
-  weights.assign(tableSlots, 0.0f);
-  if (fileTable != nullptr) {
-    // Whole words turned around: a loop the compiler makes wide, where
-    // byte-by-byte decoding of 2 MiB showed in every classification that
-    // replays a journal.
     for (std::size_t s = 0; s < tableSlots; s++) {
       std::uint32_t bits;
-      std::memcpy(&bits, fileTable + 4 * s, 4);
+      std::memcpy(&bits, from + 4 * s, 4);
       if constexpr (std::endian::native == std::endian::little) {
         bits = __builtin_bswap32(bits);
       }
-      weights[s] = std::bit_cast<float>(bits);
+      table[s] = std::bit_cast<
+          typename std::remove_reference_t<decltype(table)>::value_type>(bits);
     }
-  }
+  };
+  fill(counts[0], fileCounts);
+  fill(counts[1], fileCounts == nullptr ? nullptr : fileCounts + weightBytes);
+  fileCounts = nullptr;
+  fill(weights, fileTable);
   fileTable = nullptr;
 }
 
@@ -295,7 +294,7 @@ double learnedModel::evidence(const std::vector<std::uint32_t>& slots) const {
 
 void learnedModel::addCounts(const std::vector<std::uint32_t>& slots,
                              bool isJunk, bool add) {
-  std::vector<std::uint32_t>& c = counts[isJunk];
+  auto& c = counts[isJunk];
   for (std::uint32_t s : slots) {
     if (add) {
       c[s] = c[s] == UINT32_MAX ? c[s] : c[s] + 1;
@@ -531,7 +530,7 @@ void learnedModel::forgetLabel(bool isJunk) {
   // the kept ones'. Taking back one of the learnings below takes its
   // counts from these, as it should: those of the later ones, rolled back
   // and learned again, come back.
-  std::vector<std::uint32_t> otherCounts = std::move(counts[!isJunk]);
+  auto otherCounts = std::move(counts[!isJunk]);
   const std::uint64_t otherCounted = counted[!isJunk];
   clear();
   for (kept& k : others) {

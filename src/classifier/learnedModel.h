@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -20,6 +21,28 @@
 #include "classifier/legacyModel.h"
 
 namespace chaffsift {
+
+// Memory for a table that is filled whole as soon as it is made: left as
+// the allocator gives it, where a vector would write zeros over megabytes
+// first.
+template <typename T>
+struct leftUnset : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = leftUnset<U>;
+  };
+  leftUnset() = default;
+  template <typename U>
+  explicit leftUnset(const leftUnset<U>&) {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 class learnedModel {
  public:
@@ -190,12 +213,12 @@ class learnedModel {
   void encodeRest(blockUser use) const;
 
   // Weights as floats once changed; until then, big-endian in the file.
-  std::vector<float> weights;
+  std::vector<float, leftUnset<float>> weights;
   const char* fileTable = nullptr;
   // Messages of each kind with each feature, as the weights: in memory
   // once changed, until then in the file (mail's, then junk's), or none in
   // a file of a format that kept none.
-  std::vector<std::uint32_t> counts[2];
+  std::vector<std::uint32_t, leftUnset<std::uint32_t>> counts[2];
   const char* fileCounts = nullptr;
   std::uint64_t counted[2] = {0, 0};
   // A file of the format before counts: they are made from its kept
