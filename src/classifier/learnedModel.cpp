@@ -125,6 +125,36 @@ double logOfCount(std::uint32_t c) {
 
 }  // namespace
 
+namespace {
+
+// Slots in ascending order, by two passes of a radix sort on their low and
+// high bits: every training sorts the slots of 17 messages, and this is
+// several times cheaper than comparing them.
+void sortSlots(std::vector<std::uint32_t>& slots) {
+  constexpr unsigned lowBits = 10;
+  constexpr unsigned highBits = learnedModel::tableBits - lowBits;
+  static_assert(highBits <= lowBits);
+  std::vector<std::uint32_t> other(slots.size());
+  const auto pass = [](const std::vector<std::uint32_t>& from,
+                       std::vector<std::uint32_t>& to, unsigned shift) {
+    std::uint32_t start[(1u << lowBits) + 1] = {};
+    constexpr std::uint32_t mask = (1u << lowBits) - 1;
+    for (const std::uint32_t s : from) {
+      start[((s >> shift) & mask) + 1]++;
+    }
+    for (std::size_t b = 1; b < std::size(start); b++) {
+      start[b] += start[b - 1];
+    }
+    for (const std::uint32_t s : from) {
+      to[start[(s >> shift) & mask]++] = s;
+    }
+  };
+  pass(slots, other, 0);
+  pass(other, slots, lowBits);
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> learnedModel::featureSlots(
     const std::vector<std::uint32_t>& hashes, bool ordered) {
   const std::size_t n = std::min(hashes.size(), maxTokens);
@@ -137,7 +167,7 @@ std::vector<std::uint32_t> learnedModel::featureSlots(
       slots.push_back(slotOf((hashes[i - 1] * 0x85EBCA6Bu) ^ hashes[i]));
     }
   }
-  std::sort(slots.begin(), slots.end());
+  sortSlots(slots);
   slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
   return slots;
 }
