@@ -22,6 +22,9 @@ TEST(bigEndian, numbersGoMostSignificantByteFirst) {
        std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8)},
       {0x8000000000000080u, 8, std::string("\x80\0\0\0\0\0\0\x80", 8)},
       {0x1234u, 1, std::string("\x34", 1)},
+      // The low bytes of a wider number, as many as asked for.
+      {0x1122334455667788u, 4, std::string("\x55\x66\x77\x88", 4)},
+      {0x1122334455667788u, 3, std::string("\x66\x77\x88", 3)},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.want.size());
