@@ -98,14 +98,17 @@ for n in $sizes; do
   fi
 done
 
-# fresh METHOD N: a copy of the trained store (with its side files) in run/.
+# fresh METHOD N: the trained store in run/, written there by the program,
+# so that its side files (the training record, the index) are bound to it
+# as a user's are: a copy would have a new inode and change time, and the
+# learnings timed would find its record stale and skip reading it.
 fresh() {
   rm -rf run && mkdir run
-  if [ "$1" = bogofilter ]; then
-    cp -r "trained.$2/bogo" run/bogo
-  else
-    cp -p "trained.$2/$1"* run/
-  fi
+  case $1 in
+    bogofilter) cp -r "trained.$2/bogo" run/bogo ;;
+    default) "$cs" --read "trained.$2/default" --write run/default ;;
+    learned) "$cs" --import "trained.$2/learned" --export run/learned ;;
+  esac
 }
 
 # learnScript METHOD: the commands that learn each message into the store

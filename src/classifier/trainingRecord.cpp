@@ -16,8 +16,87 @@ constexpr std::size_t entrySize = 16;
 
 }  // namespace
 
+trainingRecord::entry trainingRecord::current(std::uint64_t identity) const {
+  if (const auto c = changed.find(identity); c != changed.end()) {
+    return c->second;
+  }
+  const char* base = fileEntries.data();
+  std::size_t low = 0;
+  std::size_t high = fileEntries.size() / entrySize;
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    const std::uint64_t id = decodeBigEndian(base + mid * entrySize, 8);
+    if (id == identity) {
+      const char* p = base + mid * entrySize;
+      return {identity,
+              {static_cast<std::uint32_t>(decodeBigEndian(p + 8, 4)),
+               static_cast<std::uint32_t>(decodeBigEndian(p + 12, 4))}};
+    }
+    if (id < identity) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return {identity, {0, 0}};
+}
+
+void trainingRecord::set(const entry& e) {
+  changed[e.identity] = e;
+}
+
+std::vector<trainingRecord::entry> trainingRecord::all() const {
+  if (!inFile) {
+    return entries;
+  }
+  std::vector<entry> out;
+  out.reserve(fileEntries.size() / entrySize + changed.size());
+  auto c = changed.begin();
+  const auto keep = [&out](const entry& e) {
+    if (e.times[0] != 0 || e.times[1] != 0) {
+      out.push_back(e);
+    }
+  };
+  for (const char* p = fileEntries.data();
+       p != fileEntries.data() + fileEntries.size(); p += entrySize) {
+    const entry e{decodeBigEndian(p, 8),
+                  {static_cast<std::uint32_t>(decodeBigEndian(p + 8, 4)),
+                   static_cast<std::uint32_t>(decodeBigEndian(p + 12, 4))}};
+    for (; c != changed.end() && c->first < e.identity; ++c) {
+      keep(c->second);
+    }
+    if (c != changed.end() && c->first == e.identity) {
+      keep(c->second);
+      ++c;
+    } else {
+      keep(e);
+    }
+  }
+  for (; c != changed.end(); ++c) {
+    keep(c->second);
+  }
+  return out;
+}
+
+void trainingRecord::materialize() {
+  if (!inFile) {
+    return;
+  }
+  entries = all();
+  inFile = false;
+  std::string().swap(fileEntries);
+  changed.clear();
+}
+
+std::size_t trainingRecord::size() const {
+  return inFile ? all().size() : entries.size();
+}
+
 std::uint32_t trainingRecord::times(std::uint64_t identity,
                                     dictionaryWord::mailCategory label) const {
+  if (inFile) {
+    return current(identity).times[label];
+  }
   const auto at = std::lower_bound(
       entries.begin(), entries.end(), identity,
       [](const entry& e, std::uint64_t id) { return e.identity < id; });
@@ -32,6 +111,18 @@ void trainingRecord::learned(std::uint64_t identity,
                              std::uint32_t count) {
   if (!completeForAny() || count == 0) {
     return;
+  }
+  if (inFile) {
+    entry e = current(identity);
+    const bool fresh = e.times[0] == 0 && e.times[1] == 0;
+    // Near the bound the entries are counted exactly, in memory.
+    if (!fresh ||
+        fileEntries.size() / entrySize + changed.size() < maxMessages) {
+      e.times[label] = saturatingAdd(e.times[label], count);
+      set(e);
+      return;
+    }
+    materialize();
   }
   auto at = std::lower_bound(
       entries.begin(), entries.end(), identity,
@@ -49,6 +140,15 @@ void trainingRecord::learned(std::uint64_t identity,
 std::uint32_t trainingRecord::forgotten(std::uint64_t identity,
                                         dictionaryWord::mailCategory label,
                                         std::uint32_t count) {
+  if (inFile) {
+    entry e = current(identity);
+    const std::uint32_t taken = std::min(e.times[label], count);
+    if (taken > 0) {
+      e.times[label] -= taken;
+      set(e);
+    }
+    return taken;
+  }
   const auto at = std::lower_bound(
       entries.begin(), entries.end(), identity,
       [](const entry& e, std::uint64_t id) { return e.identity < id; });
@@ -65,6 +165,17 @@ std::uint32_t trainingRecord::forgotten(std::uint64_t identity,
 
 void trainingRecord::apply(const std::vector<step>& steps) {
   if (!completeForAny()) {
+    return;
+  }
+  if (inFile) {
+    // A journal's few hundred steps, each looked up in the file's bytes.
+    for (const step& s : steps) {
+      if (s.forgetting) {
+        forgotten(s.identity, s.label, s.count);
+      } else {
+        learned(s.identity, s.label, s.count);
+      }
+    }
     return;
   }
   // Steps of one message change only its entry: they are taken message by
@@ -120,6 +231,7 @@ void trainingRecord::apply(const std::vector<step>& steps) {
 }
 
 void trainingRecord::forgetLabel(dictionaryWord::mailCategory label) {
+  materialize();
   for (entry& e : entries) {
     e.times[label] = 0;
   }
@@ -130,6 +242,9 @@ void trainingRecord::forgetLabel(dictionaryWord::mailCategory label) {
 }
 
 void trainingRecord::lose() {
+  inFile = false;
+  std::string().swap(fileEntries);
+  changed.clear();
   entries.clear();
   entries.shrink_to_fit();
   known[0] = known[1] = false;
@@ -138,7 +253,7 @@ void trainingRecord::lose() {
 void trainingRecord::merge(trainingRecord&& other) {
   // The first store a run reads: its record is the run's, with nothing to
   // add up (tens of thousands of entries, read by every training).
-  if (entries.empty() && known[0] && known[1]) {
+  if (!inFile && entries.empty() && known[0] && known[1]) {
     *this = std::move(other);
     return;
   }
@@ -152,12 +267,14 @@ void trainingRecord::merge(const trainingRecord& other) {
     lose();
     return;
   }
+  materialize();
+  const std::vector<entry> others = other.all();
   std::vector<entry> merged;
-  merged.reserve(entries.size() + other.entries.size());
+  merged.reserve(entries.size() + others.size());
   auto a = entries.begin();
-  auto b = other.entries.begin();
-  while (a != entries.end() || b != other.entries.end()) {
-    if (b == other.entries.end() ||
+  auto b = others.begin();
+  while (a != entries.end() || b != others.end()) {
+    if (b == others.end() ||
         (a != entries.end() && a->identity < b->identity)) {
       merged.push_back(*a++);
     } else if (a == entries.end() || b->identity < a->identity) {
@@ -178,12 +295,13 @@ void trainingRecord::merge(const trainingRecord& other) {
 }
 
 std::string trainingRecord::encode(const fileBinding& store) const {
+  const std::vector<entry> every = all();
   std::string out(magic);
   store.appendTo(out);
   out.push_back(static_cast<char>((known[0] ? 1 : 0) | (known[1] ? 2 : 0)));
-  appendBigEndian(out, entries.size(), 8);
-  out.reserve(out.size() + entries.size() * entrySize + 4);
-  for (const entry& e : entries) {
+  appendBigEndian(out, every.size(), 8);
+  out.reserve(out.size() + every.size() * entrySize + 4);
+  for (const entry& e : every) {
     appendBigEndian(out, e.identity, 8);
     appendBigEndian(out, e.times[0], 4);
     appendBigEndian(out, e.times[1], 4);
@@ -210,21 +328,22 @@ bool trainingRecord::decode(std::string_view bytes, const fileBinding& store,
   if (crc32c(covered) != decodeBigEndian(bytes.data() + covered.size(), 4)) {
     return false;
   }
+  // Checked whole, kept as it is: looked up in place until a change needs
+  // every entry.
+  std::uint64_t previous = 0;
+  for (std::uint64_t i = 0; i < count; i++, p += entrySize) {
+    const std::uint64_t identity = decodeBigEndian(p, 8);
+    if ((i > 0 && identity <= previous) ||
+        (decodeBigEndian(p + 8, 4) == 0 && decodeBigEndian(p + 12, 4) == 0)) {
+      return false;
+    }
+    previous = identity;
+  }
   trainingRecord read;
   read.known[0] = (flags & 1) != 0;
   read.known[1] = (flags & 2) != 0;
-  read.entries.resize(count);
-  for (entry& e : read.entries) {
-    e.identity = decodeBigEndian(p, 8);
-    e.times[0] = static_cast<std::uint32_t>(decodeBigEndian(p + 8, 4));
-    e.times[1] = static_cast<std::uint32_t>(decodeBigEndian(p + 12, 4));
-    p += entrySize;
-    const bool ordered =
-        &e == read.entries.data() || (&e - 1)->identity < e.identity;
-    if (!ordered || (e.times[0] == 0 && e.times[1] == 0)) {
-      return false;
-    }
-  }
+  read.inFile = true;
+  read.fileEntries.assign(bytes.data() + headerSize, count * entrySize);
   record = std::move(read);
   return true;
 }

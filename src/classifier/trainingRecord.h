@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,7 @@ class trainingRecord {
   }
   bool completeForAny() const { return known[0] || known[1]; }
   // Distinct messages recorded.
-  std::size_t size() const { return entries.size(); }
+  std::size_t size() const;
 
   // How many times the message was learned under the label, not yet undone.
   std::uint32_t times(std::uint64_t identity,
@@ -81,8 +82,25 @@ class trainingRecord {
     std::uint64_t identity;
     std::uint32_t times[2];
   };
+  // The entries, read or changed, in order; the file's bytes while read
+  // and not changed since.
+  std::vector<entry> all() const;
+  // Entries taken out of the file's bytes into memory, for a change that
+  // needs them all.
+  void materialize();
+  // What is recorded of one message (counts 0 for none), and that changed.
+  entry current(std::uint64_t identity) const;
+  void set(const entry& e);
+
   // In ascending order of identity; no entry has both counts 0.
   std::vector<entry> entries;
+  // A record read from its file stays there: a training that asks about
+  // one message, and notes one, need not decode tens of thousands of
+  // entries. fileEntries holds them as the file does (sorted), changed
+  // what is recorded since of the messages it names (counts 0: none).
+  bool inFile = false;
+  std::string fileEntries;
+  std::map<std::uint64_t, entry> changed;
   bool known[2] = {true, true};
 };
 

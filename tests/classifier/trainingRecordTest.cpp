@@ -64,6 +64,60 @@ TEST(trainingRecord, stepsAppliedAtOnceLeaveWhatTheyLeaveOneByOne) {
   EXPECT_GT(atOnce.size(), base.size()) << "some new ones were added";
 }
 
+// A record read from its file is looked up in the file's bytes until a
+// change needs every entry: whatever is asked and done, it answers and
+// writes what the same record built in memory does.
+TEST(trainingRecord, aRecordReadFromItsFileActsAsOneBuiltInMemory) {
+  trainingRecord built;
+  for (std::uint64_t id = 0; id < 60; id += 2) {
+    built.learned(id * 7, id % 4 == 0 ? Junk : Mail,
+                  static_cast<std::uint32_t>(1 + id % 3));
+  }
+  trainingRecord read;
+  ASSERT_TRUE(trainingRecord::decode(built.encode(store), store, read));
+  const auto same = [&] {
+    for (std::uint64_t id = 0; id < 70 * 7; id++) {
+      ASSERT_EQ(read.times(id, Junk), built.times(id, Junk)) << id;
+      ASSERT_EQ(read.times(id, Mail), built.times(id, Mail)) << id;
+    }
+    EXPECT_EQ(read.size(), built.size());
+    EXPECT_EQ(read.encode(store), built.encode(store));
+  };
+  same();
+  std::uint64_t x = 99;
+  std::vector<trainingRecord::step> steps;
+  for (int i = 0; i < 300; i++) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::uint64_t id = ((x >> 33) % 70) * 7;
+    const auto label = (x >> 20) % 2 ? Junk : Mail;
+    const auto count = static_cast<std::uint32_t>((x >> 24) % 3);
+    if (i % 3 == 0) {
+      steps.push_back({id, label, count, (x >> 28) % 2 == 0});
+    } else if ((x >> 28) % 2 == 0) {
+      EXPECT_EQ(read.forgotten(id, label, count),
+                built.forgotten(id, label, count));
+    } else {
+      read.learned(id, label, count);
+      built.learned(id, label, count);
+    }
+  }
+  read.apply(steps);
+  built.apply(steps);
+  same();
+  // Changes that take every entry: merging another record, clearing.
+  trainingRecord other;
+  other.learned(7, Junk);
+  other.learned(1000003, Mail);
+  trainingRecord otherRead;
+  ASSERT_TRUE(trainingRecord::decode(other.encode(store), store, otherRead));
+  read.merge(otherRead);
+  built.merge(other);
+  same();
+  read.forgetLabel(Junk);
+  built.forgetLabel(Junk);
+  same();
+}
+
 TEST(trainingRecord, aLabelStaysCompleteOnlyWhereEveryStoreMergedKnowsIt) {
   trainingRecord a, b, none;
   a.learned(1, Junk);
