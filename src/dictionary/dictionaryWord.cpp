@@ -94,7 +94,13 @@ void dictionaryWord::exportToBinaryFile(std::ostream& os) const {
   encodeBigEndian(out, occurrences[Mail], 4);
   encodeBigEndian(out + 4, occurrences[Junk], 4);
   encodeBigEndian(out + 8, std::bit_cast<std::uint64_t>(junkProbability), 8);
-  os.write(record, out + recordLayout::numbersSize - record);
+  // Straight to the stream buffer, as reading takes it: a dictionary of
+  // half a million words is written for every journal folded.
+  const std::streamsize n = out + recordLayout::numbersSize - record;
+  std::streambuf* buffer = os.good() ? os.rdbuf() : nullptr;
+  if (buffer == nullptr || buffer->sputn(record, n) != n) {
+    os.setstate(std::ios::badbit);
+  }
 }
 
 bool dictionaryWord::importFromBinaryFile(std::istream& is) {
