@@ -111,21 +111,17 @@ double logOfCount(std::uint32_t c) {
   constexpr std::size_t kept = std::size_t{1} << 17;
   static double known[kept];
   static bool have[kept];
-  if (c >= kept) {
-    return learnedModel::logarithm(static_cast<double>(c) +
-                                   learnedModel::countPrior);
+  if (c < kept && have[c]) {
+    return known[c];
   }
-  if (!have[c]) {
-    known[c] = learnedModel::logarithm(static_cast<double>(c) +
-                                       learnedModel::countPrior);
+  const double log = learnedModel::logarithm(static_cast<double>(c) +
+                                             learnedModel::countPrior);
+  if (c < kept) {
+    known[c] = log;
     have[c] = true;
   }
-  return known[c];
+  return log;
 }
-
-}  // namespace
-
-namespace {
 
 // Slots in ascending order, by two passes of a radix sort on their low and
 // high bits: every training sorts the slots of 17 messages, and this is
@@ -268,7 +264,7 @@ void learnedModel::ownWeights() {
     return;
   }
   // Each table is filled whole right after it is made: from the file, in
-  // whole words turned around (a loop the compiler makes wide), or with 0.
+  // whole words turned around, or with 0.
   const auto fill = [](auto& table, const char* from) {
     table.resize(tableSlots);
     if (from == nullptr) {
@@ -502,13 +498,17 @@ void learnedModel::train(const message& m, bool isJunk) {
   // until the model agrees with the user.
   const bool correction = dropKept(m.identity, !isJunk);
   if (correction) {
-    if (learned[!isJunk] > 0) {
-      learned[!isJunk]--;
-    }
-    ownWeights();
-    addCounts(featureSlots(m.hashes, m.ordered), !isJunk, false);
+    uncount(m, !isJunk);
   }
   learnNew(keptOf(m), isJunk, correction ? correctionPasses : passesPerMessage);
+}
+
+void learnedModel::uncount(const message& m, bool isJunk) {
+  if (learned[isJunk] > 0) {
+    learned[isJunk]--;
+  }
+  ownWeights();
+  addCounts(featureSlots(m.hashes, m.ordered), isJunk, false);
 }
 
 bool learnedModel::dropKept(std::uint64_t identity, bool isJunk) {
@@ -534,18 +534,13 @@ bool learnedModel::forget(const message& m, bool isJunk) {
     takeBack(i);
     return true;
   }
-  if (learned[isJunk] > 0) {
-    learned[isJunk]--;
-  }
-  ownWeights();
-  addCounts(featureSlots(m.hashes, m.ordered), isJunk, false);
+  uncount(m, isJunk);
   dropKept(m.identity, isJunk);
   // What it taught can no longer be told apart from what came after:
   // stepping away from it would pull every message like it along (200
   // messages taken back that way cost a good share of the junk caught).
   // Revisiting kept messages, its kind first, lets the model settle
   // without it.
-  ownWeights();
   rehearse(isJunk);
   clearWindow();
   return false;

@@ -193,6 +193,9 @@ class learnedModel {
   void learnNew(kept m, bool isJunk, unsigned passes = passesPerMessage);
   // Revisits kept messages of both kinds, turn about, this kind first.
   void rehearse(bool firstKind);
+  // A message learned past the window under the kind leaves its counts:
+  // of messages learned and counted, and of its features.
+  void uncount(const message& m, bool isJunk);
   // Drops the message from the recent ones of its kind, and with it the
   // window; false if it is not there.
   bool dropKept(std::uint64_t identity, bool isJunk);

@@ -16,6 +16,12 @@ constexpr std::size_t entrySize = 16;
 
 }  // namespace
 
+trainingRecord::entry trainingRecord::entryAt(const char* p) {
+  return {decodeBigEndian(p, 8),
+          {static_cast<std::uint32_t>(decodeBigEndian(p + 8, 4)),
+           static_cast<std::uint32_t>(decodeBigEndian(p + 12, 4))}};
+}
+
 trainingRecord::entry trainingRecord::current(std::uint64_t identity) const {
   if (const auto c = changed.find(identity); c != changed.end()) {
     return c->second;
@@ -27,10 +33,7 @@ trainingRecord::entry trainingRecord::current(std::uint64_t identity) const {
     const std::size_t mid = low + (high - low) / 2;
     const std::uint64_t id = decodeBigEndian(base + mid * entrySize, 8);
     if (id == identity) {
-      const char* p = base + mid * entrySize;
-      return {identity,
-              {static_cast<std::uint32_t>(decodeBigEndian(p + 8, 4)),
-               static_cast<std::uint32_t>(decodeBigEndian(p + 12, 4))}};
+      return entryAt(base + mid * entrySize);
     }
     if (id < identity) {
       low = mid + 1;
@@ -59,9 +62,7 @@ std::vector<trainingRecord::entry> trainingRecord::all() const {
   };
   for (const char* p = fileEntries.data();
        p != fileEntries.data() + fileEntries.size(); p += entrySize) {
-    const entry e{decodeBigEndian(p, 8),
-                  {static_cast<std::uint32_t>(decodeBigEndian(p + 8, 4)),
-                   static_cast<std::uint32_t>(decodeBigEndian(p + 12, 4))}};
+    const entry e = entryAt(p);
     for (; c != changed.end() && c->first < e.identity; ++c) {
       keep(c->second);
     }
@@ -332,12 +333,12 @@ bool trainingRecord::decode(std::string_view bytes, const fileBinding& store,
   // every entry.
   std::uint64_t previous = 0;
   for (std::uint64_t i = 0; i < count; i++, p += entrySize) {
-    const std::uint64_t identity = decodeBigEndian(p, 8);
-    if ((i > 0 && identity <= previous) ||
-        (decodeBigEndian(p + 8, 4) == 0 && decodeBigEndian(p + 12, 4) == 0)) {
+    const entry e = entryAt(p);
+    if ((i > 0 && e.identity <= previous) ||
+        (e.times[0] == 0 && e.times[1] == 0)) {
       return false;
     }
-    previous = identity;
+    previous = e.identity;
   }
   trainingRecord read;
   read.known[0] = (flags & 1) != 0;

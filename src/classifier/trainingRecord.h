@@ -82,6 +82,8 @@ class trainingRecord {
     std::uint64_t identity;
     std::uint32_t times[2];
   };
+  // An entry as the file lays it out.
+  static entry entryAt(const char* p);
   // The entries, read or changed, in order; the file's bytes while read
   // and not changed since.
   std::vector<entry> all() const;

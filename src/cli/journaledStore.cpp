@@ -37,19 +37,21 @@ bool sameName(const std::string& a, const std::string& b) {
          std::filesystem::weakly_canonical(b, ignored);
 }
 
-// The store's record merged into the run's; false when it has none that
-// fits this file.
-bool mergeRecord(runState& run, const std::string& name,
-                 const fileBinding& binding) {
+// The store's record merged into the run's, then its journal's steps on
+// it; a store without a record that fits this file leaves the run's
+// unknown.
+void mergeRecord(runState& run, const std::string& name,
+                 const fileBinding& binding,
+                 const std::vector<trainingRecord::step>& journalSteps) {
   trainingRecord stored;
   if (!trainingRecord::decode(
           trainingJournal::readFile(trainingRecord::nameFor(name)), binding,
           stored)) {
     run.record.lose();
-    return false;
+    return;
   }
   run.record.merge(std::move(stored));
-  return true;
+  run.record.apply(journalSteps);
 }
 
 }  // namespace
@@ -70,8 +72,7 @@ trainingJournal::contents readStoreSideFiles(runState& run,
   auto steps = std::make_shared<const std::vector<trainingRecord::step>>(
       trainingJournal::recordSteps(journal.entries));
   run.deferredRecord = [&run, name, binding, steps] {
-    mergeRecord(run, name, binding);
-    run.record.apply(*steps);
+    mergeRecord(run, name, binding, *steps);
   };
   return journal;
 }
@@ -88,9 +89,9 @@ void readDictionarySideFiles(runState& run, const std::string& name,
   // Rating one message needs neither the record nor most of the journal:
   // both wait for an option that does (applyDeferredReads).
   run.deferredRecord = [&run, name, binding, bytes] {
-    mergeRecord(run, name, binding);
-    trainingJournal::replay(
-        trainingJournal::parse(*bytes, binding, false).entries, run.record);
+    mergeRecord(run, name, binding,
+                trainingJournal::recordSteps(
+                    trainingJournal::parse(*bytes, binding, false).entries));
   };
   if (!bytes->empty()) {
     counts.deferJournal(bytes, binding);
@@ -158,12 +159,12 @@ void journaledStore::open(runState& run) {
   }
   exists = true;
   mode = modeOf(name);
-  mergeRecord(run, name, binding);
   // The record needs the identities alone; load() reads the tokens.
   journal = trainingJournal::parse(
       trainingJournal::readFile(trainingJournal::nameFor(name)), binding,
       false);
-  trainingJournal::replay(journal.entries, run.record);
+  mergeRecord(run, name, binding,
+              trainingJournal::recordSteps(journal.entries));
   journal.entries.clear();
   journal.entries.shrink_to_fit();
 }
