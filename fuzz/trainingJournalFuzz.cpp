@@ -4,12 +4,14 @@
 // as the same bytes, the reading for the record alone agrees, replaying
 // them into a dictionary and a record ends well, and a record file is
 // read back exactly as it is written; a message rated from the journal
-// unreplayed is rated as the replayed dictionary rates it.
+// unreplayed, with or without its summary, is rated as the replayed
+// dictionary rates it.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "classifier/dictionaryMethod.h"
+#include "classifier/journalSummary.h"
 #include "classifier/trainingJournal.h"
 #include "classifier/trainingRecord.h"
 #include "dictionary/dictionary.h"
@@ -73,9 +75,24 @@ void exercise(const std::string& bytes) {
   replayed.applyJournal();
   std::vector<std::string> deferredLines;
   std::vector<std::string> replayedLines;
+  const double replayedRating =
+      replayed.explain(probe, nullptr, &replayedLines);
   FUZZ_CHECK(deferred.explain(probe, nullptr, &deferredLines) ==
-             replayed.explain(probe, nullptr, &replayedLines));
+             replayedRating);
   FUZZ_CHECK(deferredLines == replayedLines);
+
+  // With the summary its writer keeps, and with the journal's own bytes
+  // taken for one (left unread, or read without harm), the same.
+  for (const std::string& summary :
+       {journalSummary().extended(bytes, store), bytes}) {
+    dictionary summedWords;
+    dictionaryMethod summed(summedWords);
+    summed.deferJournal(shared, store,
+                        std::make_shared<const std::string>(summary));
+    std::vector<std::string> summedLines;
+    FUZZ_CHECK(summed.explain(probe, nullptr, &summedLines) == replayedRating);
+    FUZZ_CHECK(summedLines == replayedLines);
+  }
 }
 
 }  // namespace

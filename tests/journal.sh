@@ -6,8 +6,9 @@
 # that record alone and is cut by the next writer; a journal the store no
 # longer matches is ignored; the writer folds a long journal into the
 # store; side file names that are links or pipes are replaced, never
-# followed; undo leaves alone a message the store never learned, and a
-# store without record keeps the old unchecked undo.
+# followed; a classification reads the journal's summary only when it
+# fits; undo leaves alone a message the store never learned, and a store
+# without record keeps the old unchecked undo.
 # Usage: tests/journal.sh PROGRAM FIXTURE_DIR
 set -euo pipefail
 
@@ -66,15 +67,35 @@ run --engine learned "${steps[@]}" --export wholeModel
 run --import model --export modelBack
 cmp wholeModel modelBack || fail "the model's journal differs from one run"
 
-# Classification reads the journal: the same rating as one run's store.
-for step in "--junk msg/j1" "--mail msg/m1" "--junk msg/j2" "--mail msg/m2"; do
-  run --update c $step
+# Classification reads the journal, or the summary of its learnings up to
+# an undo and the records past it: the same rating as one run's store,
+# whatever the summary covers, and with a summary cut or of another
+# journal (left unread).
+cSteps=("--junk msg/j1" "--mail msg/m1" "--junk msg/j2" "--unjunk msg/j1"
+  "--mail msg/m2" "--junk msg/j1")
+sameRatings() {
+  local m
+  for m in j3 m3 j1; do
+    [ "$(run --read c --test "msg/$m")" = "$(run --read cw --test "msg/$m")" ] ||
+      fail "classifying $m with a journal differs from one run's store ($1)"
+  done
+}
+for ((i = 0; i < ${#cSteps[@]}; i++)); do
+  run --update c ${cSteps[i]}
+  # shellcheck disable=SC2068 # one option and its argument per step
+  run ${cSteps[@]:0:i+1} --write cw
+  # The first step writes the store whole; the next ones journal.
+  [ "$i" -eq 0 ] || [ -s c.journal-summary ] ||
+    fail "no summary beside the journal"
+  sameRatings "after step $((i + 1))"
 done
-run --junk msg/j1 --mail msg/m1 --junk msg/j2 --mail msg/m2 --write cw
-for m in j3 m3; do
-  [ "$(run --read c --test "msg/$m")" = "$(run --read cw --test "msg/$m")" ] ||
-    fail "classifying $m with a journal differs from one run's store"
-done
+cp c.journal-summary c.summary
+head -c 100 c.summary >c.journal-summary
+sameRatings "summary cut"
+run --update other --junk msg/m1
+run --update other --mail msg/m2
+cp other.journal-summary c.journal-summary
+sameRatings "summary of another journal"
 
 # A journal cut at every byte of its last record: readers see the records
 # before it, and the next writer cuts the torn tail before appending.
@@ -175,9 +196,12 @@ echo precious >target
 run --junk msg/j1 --write l
 ln -sf target l.journal
 ln -sf target l.trained
+ln -sf target l.journal-summary
 run --update l --junk msg/j2 --unjunk msg/m1 2>err.txt
 grep -q "No record" err.txt || fail "a record that is a link was read"
 [ -f l.journal ] && [ ! -L l.journal ] || fail "journal link not replaced"
+[ -f l.journal-summary ] && [ ! -L l.journal-summary ] ||
+  fail "summary link not replaced"
 run --update l --clearjunk --clearmail --junk msg/j1 --write l
 [ "$(cat target)" = precious ] || fail "a side file link was followed"
 [ -f l.trained ] && [ ! -L l.trained ] || fail "record link not replaced"
@@ -185,5 +209,6 @@ rm l.journal && mkfifo l.journal
 run --update l --junk msg/j3
 [ -f l.journal ] && [ ! -p l.journal ] || fail "journal pipe not replaced"
 rm l.trained && mkfifo l.trained
+rm l.journal-summary && mkfifo l.journal-summary
 run --read l --test msg/j1 >/dev/null
 echo ok

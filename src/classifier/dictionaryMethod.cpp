@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "classifier/journalSummary.h"
 #include "classifier/trainingJournal.h"
 #include "settings/escapeControls.h"
 #include "settings/settings.h"
@@ -201,10 +202,12 @@ double dictionaryMethod::explain(const tokenizedMessage& message,
   return result;
 }
 
-void dictionaryMethod::deferJournal(std::shared_ptr<const std::string> bytes,
-                                    const fileBinding& store) {
+void dictionaryMethod::deferJournal(
+    std::shared_ptr<const std::string> bytes, const fileBinding& store,
+    std::shared_ptr<const std::string> summary) {
   applyJournal();
   journalBytes = std::move(bytes);
+  summaryBytes = std::move(summary);
   journalStore = store;
 }
 
@@ -214,6 +217,7 @@ void dictionaryMethod::applyJournal() {
   }
   const std::shared_ptr<const std::string> bytes = std::move(journalBytes);
   journalBytes = nullptr;
+  summaryBytes = nullptr;
   const std::vector<journalEntry> entries =
       trainingJournal::parse(*bytes, journalStore).entries;
   trainingJournal::replay(entries, *this);
@@ -263,7 +267,27 @@ class wordsOfOneMessage : public trainingJournal::stepVisitor {
     messages[1] = words.messageCount[dictionaryWord::Junk];
   }
 
-  void step(bool forgetting, dictionaryWord::mailCategory label,
+  // The counts the summary's learnings leave, as if its steps had been
+  // visited: they are all learnings, whose sums do not depend on the order.
+  void startFrom(const journalSummary& summary) {
+    for (std::size_t i = 0; i < state.size(); i++) {
+      std::uint32_t added[2];
+      if (summary.find(tokens.token(i), added[0], added[1])) {
+        word& w = state[i];
+        if (!w.exists) {
+          w = {true, {0, 0}, false, 0};
+        }
+        w.occurrences[0] = saturatingAdd(w.occurrences[0], added[0]);
+        w.occurrences[1] = saturatingAdd(w.occurrences[1], added[1]);
+      }
+    }
+    for (const auto label : {dictionaryWord::Mail, dictionaryWord::Junk}) {
+      messages[label] = saturatingAdd(messages[label], summary.messages(label));
+    }
+    steps = summary.steps();
+  }
+
+  bool step(bool forgetting, dictionaryWord::mailCategory label,
             std::uint32_t counted, bool hasTokens) override {
     if (steps == 0 || forgetting != runForgetting || label != runLabel) {
       if (steps > 0) {
@@ -276,6 +300,7 @@ class wordsOfOneMessage : public trainingJournal::stepVisitor {
     steps++;
     run = saturatingAdd(run, counted);
     stepHasTokens = hasTokens;
+    return true;
   }
 
   void token(std::string_view text, std::uint32_t times) override {
@@ -394,7 +419,14 @@ bool dictionaryMethod::ratingsWithJournal(const tokenizedMessage& message,
     return false;
   }
   wordsOfOneMessage replayed(message, words);
-  trainingJournal::visit(*journalBytes, journalStore, replayed);
+  journalSummary summary;
+  std::size_t from = trainingJournal::headerSize;
+  if (summaryBytes &&
+      summary.attach(*summaryBytes, journalStore, *journalBytes)) {
+    replayed.startFrom(summary);
+    from = summary.coveredEnd();
+  }
+  trainingJournal::visit(*journalBytes, journalStore, replayed, from);
   if (!replayed.finish()) {
     return false;  // no step: the dictionary's own ratings stand
   }

@@ -103,9 +103,11 @@ class dictionaryMethod : public scoringMethod {
   // of the message's words, which costs a small part of replaying it into
   // a dictionary of a hundred thousand words. Everything else this method
   // does replays it whole first; so must whoever reads the words apart
-  // from this method (applyJournal).
+  // from this method (applyJournal). The journal's summary, when it has
+  // one that fits it, stands for the records it covers.
   void deferJournal(std::shared_ptr<const std::string> bytes,
-                    const fileBinding& store);
+                    const fileBinding& store,
+                    std::shared_ptr<const std::string> summary = nullptr);
   void applyJournal();
 
   // One header line naming a significant word, its rank and rating.
@@ -121,6 +123,7 @@ class dictionaryMethod : public scoringMethod {
   std::vector<std::string> uncounted;
   // The journal deferJournal was given, until applied.
   std::shared_ptr<const std::string> journalBytes;
+  std::shared_ptr<const std::string> summaryBytes;
   fileBinding journalStore;
 
   // Each distinct token's rating as the dictionary would give it with the

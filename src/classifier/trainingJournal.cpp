@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/bigEndian.h"
@@ -67,7 +68,8 @@ bool decodePayload(std::string_view payload, stepHead& head,
 // last one ends, or 0 for a journal not bound to the store.
 template <typename recordUser>
 std::size_t eachRecord(std::string_view bytes, const fileBinding& store,
-                       recordUser useRecord) {
+                       recordUser useRecord,
+                       std::size_t from = trainingJournal::headerSize) {
   if (bytes.size() < trainingJournal::headerSize ||
       bytes.substr(0, magic.size()) != magic ||
       crc32c(bytes.substr(0, trainingJournal::headerSize - 4)) !=
@@ -75,8 +77,8 @@ std::size_t eachRecord(std::string_view bytes, const fileBinding& store,
       fileBinding::decode(bytes.data() + magic.size()) != store) {
     return 0;
   }
-  std::size_t at = trainingJournal::headerSize;
-  while (bytes.size() - at >= 8) {
+  std::size_t at = std::max(from, trainingJournal::headerSize);
+  while (at <= bytes.size() && bytes.size() - at >= 8) {
     const std::size_t length =
         static_cast<std::size_t>(decodeBigEndian(bytes.data() + at, 4));
     if (length > trainingJournal::maxPayload ||
@@ -170,22 +172,28 @@ trainingJournal::contents trainingJournal::parse(std::string_view bytes,
   return found;
 }
 
-void trainingJournal::visit(std::string_view bytes, const fileBinding& store,
-                            stepVisitor& visitor) {
-  eachRecord(bytes, store, [&visitor](std::string_view payload) {
-    stepHead head;
-    // The whole record is checked before any of it is handed on, as parse
-    // takes a record whole or not at all.
-    if (!decodePayload(payload, head, [](std::string_view, std::uint32_t) {})) {
-      return false;
-    }
-    visitor.step(head.forgetting, head.label, head.counted, head.tokens > 0);
-    decodePayload(payload, head,
-                  [&visitor](std::string_view text, std::uint32_t times) {
-                    visitor.token(text, times);
-                  });
-    return true;
-  });
+std::size_t trainingJournal::visit(std::string_view bytes,
+                                   const fileBinding& store,
+                                   stepVisitor& visitor, std::size_t from) {
+  return eachRecord(
+      bytes, store,
+      [&visitor](std::string_view payload) {
+        stepHead head;
+        // The whole record is checked before any of it is handed on, as
+        // parse takes a record whole or not at all.
+        if (!decodePayload(payload, head,
+                           [](std::string_view, std::uint32_t) {}) ||
+            !visitor.step(head.forgetting, head.label, head.counted,
+                          head.tokens > 0)) {
+          return false;
+        }
+        decodePayload(payload, head,
+                      [&visitor](std::string_view text, std::uint32_t times) {
+                        visitor.token(text, times);
+                      });
+        return true;
+      },
+      from);
 }
 
 std::string trainingJournal::readFile(const std::string& name) {

@@ -71,16 +71,19 @@ class trainingJournal {
                         bool withTokens = true);
 
   // What a reader that needs only some tokens is handed: each step, then
-  // each of its tokens, of the records parse would take, in order.
+  // each of its tokens, of the records parse would take, in order, from
+  // the record that begins at from. A step the visitor refuses (false)
+  // ends the visit before its tokens; visit returns where the last record
+  // taken ends (from, if none), or 0 for a journal not bound to the store.
   class stepVisitor {
    public:
     virtual ~stepVisitor() = default;
-    virtual void step(bool forgetting, dictionaryWord::mailCategory label,
+    virtual bool step(bool forgetting, dictionaryWord::mailCategory label,
                       std::uint32_t counted, bool hasTokens) = 0;
     virtual void token(std::string_view text, std::uint32_t times) = 0;
   };
-  static void visit(std::string_view bytes, const fileBinding& store,
-                    stepVisitor& visitor);
+  static std::size_t visit(std::string_view bytes, const fileBinding& store,
+                           stepVisitor& visitor, std::size_t from = headerSize);
 
   // The journal file's bytes; empty when it is missing, or not a regular
   // file (links are not followed).

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "classifier/journalSummary.h"
 #include "classifier/training.h"
 #include "cli/dictionaryOptions.h"
 #include "cli/optionTable.h"
@@ -86,6 +87,13 @@ void readDictionarySideFiles(runState& run, const std::string& name,
   }
   auto bytes = std::make_shared<const std::string>(
       trainingJournal::readFile(trainingJournal::nameFor(name)));
+  // The summary is read after the journal: a writer extends the journal
+  // before the summary, so that the summary read covers no record this
+  // reader lacks (one that does is left unread).
+  auto summary = std::make_shared<const std::string>(
+      bytes->size() > trainingJournal::headerSize
+          ? trainingJournal::readFile(journalSummary::nameFor(name))
+          : std::string());
   // Rating one message needs neither the record nor most of the journal:
   // both wait for an option that does (applyDeferredReads).
   run.deferredRecord = [&run, name, binding, bytes] {
@@ -94,7 +102,7 @@ void readDictionarySideFiles(runState& run, const std::string& name,
                     trainingJournal::parse(*bytes, binding, false).entries));
   };
   if (!bytes->empty()) {
-    counts.deferJournal(bytes, binding);
+    counts.deferJournal(bytes, binding, summary);
   }
 }
 
@@ -160,9 +168,11 @@ void journaledStore::open(runState& run) {
   exists = true;
   mode = modeOf(name);
   // The record needs the identities alone; load() reads the tokens.
-  journal = trainingJournal::parse(
-      trainingJournal::readFile(trainingJournal::nameFor(name)), binding,
-      false);
+  std::string bytes = trainingJournal::readFile(trainingJournal::nameFor(name));
+  journal = trainingJournal::parse(bytes, binding, false);
+  if (!model) {
+    journalBytes = std::move(bytes);
+  }
   mergeRecord(run, name, binding,
               trainingJournal::recordSteps(journal.entries));
   journal.entries.clear();
@@ -205,10 +215,31 @@ void journaledStore::train(runState& run, const char* folder,
   if (!journal.bound) {
     journal.bound = true;
     journal.validEnd = trainingJournal::headerSize;
+    journalBytes = trainingJournal::header(binding);
   }
   journal.validEnd += records.size();
   if (journal.validEnd > foldBound(binding.size, model)) {
     fold(run);
+    return;
+  }
+  if (!model) {
+    journalBytes.resize(journal.validEnd - records.size());
+    journalBytes += records;
+    summarize();
+  }
+}
+
+void journaledStore::summarize() {
+  // The summary is a shortcut for readers, remade from the journal when
+  // it is missing or does not fit: it is written without waiting for the
+  // disk, and one lost or torn is left unread.
+  const std::string summaryName = journalSummary::nameFor(name);
+  const std::string old = trainingJournal::readFile(summaryName);
+  journalSummary current;
+  current.attach(old, binding, journalBytes);
+  const std::string next = current.extended(journalBytes, binding);
+  if (!next.empty()) {
+    safeOutputFile::writeSideFile(summaryName, next, mode, false);
   }
 }
 
@@ -262,6 +293,7 @@ void journaledStore::written(const std::string& fileName) {
   journal = {};
   journal.bound = true;
   journal.validEnd = trainingJournal::headerSize;
+  journalBytes = model ? std::string() : trainingJournal::header(binding);
 }
 
 int updateOption(runState& run, const char* name) {

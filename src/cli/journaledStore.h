@@ -3,7 +3,8 @@
 // rewriting NAME, and the store itself is read only when an option needs
 // it. Past a bound the journal is folded: the store is written whole and a
 // fresh journal begins. Also the side files every store read or written
-// whole carries: its training record and its journal.
+// whole carries: its training record and its journal (with a dictionary's,
+// the summary of its words).
 #ifndef CHAFFSIFT_CLI_JOURNALEDSTORE_H
 #define CHAFFSIFT_CLI_JOURNALEDSTORE_H
 
@@ -61,6 +62,10 @@ class journaledStore {
   // The journal's state: whether it is bound to the store, where its last
   // whole record ends (its entries are not kept).
   trainingJournal::contents journal;
+  // A dictionary's journal as it stands, whole records only, for the
+  // summary of it kept beside.
+  std::string journalBytes;
+  void summarize();
 };
 
 // The store just read from name, bound by binding: replays its journal

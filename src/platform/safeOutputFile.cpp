@@ -165,13 +165,13 @@ void safeOutputFile::removePendingTemporary() {
 
 bool safeOutputFile::writeSideFile(const std::string& name,
                                    std::string_view bytes,
-                                   mode_t newFilePermissions) {
+                                   mode_t newFilePermissions, bool durable) {
   safeOutputFile out(name, SideFile);
   if (!out.open(newFilePermissions)) {
     return false;
   }
   out.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return out.commit();
+  return out.commit(durable);
 }
 
 bool safeOutputFile::open(mode_t newFilePermissions) {
@@ -221,14 +221,14 @@ bool safeOutputFile::open(mode_t newFilePermissions) {
   return true;
 }
 
-bool safeOutputFile::commit() {
+bool safeOutputFile::commit(bool durable) {
   if (fd < 0) {
     return false;
   }
   out.flush();
   bool written = out.good() && !buffer.failed();
   // A device such as /dev/full cannot be synced; only the file is.
-  if (written && !temporary.empty()) {
+  if (written && durable && !temporary.empty()) {
     written = fsync(fd) == 0;
   }
   if (close(fd) != 0) {
@@ -262,7 +262,9 @@ bool safeOutputFile::commit() {
     discard();
     return false;
   }
-  syncFolderOf(replaced);
+  if (durable) {
+    syncFolderOf(replaced);
+  }
   return true;
 }
 

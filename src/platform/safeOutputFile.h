@@ -49,15 +49,18 @@ class safeOutputFile {
   std::ostream& stream() { return out; }
   // Flushes, syncs to disk and closes, then renames over the target and
   // syncs its folder. False, with the temporary file removed, when any
-  // write, the sync, the close or the rename failed.
-  bool commit();
+  // write, the sync, the close or the rename failed. Not durable, it skips
+  // both syncs: for a file that a crash may lose or tear, because its
+  // readers check it and do without it.
+  bool commit(bool durable = true);
 
   // Writes a side file whole, private to its owner (or with the bits
   // given, those of the file it extends) unless it replaces one whose mode
   // says otherwise: the one way the program writes the files it keeps
   // beside those it is told to write. False when it could not.
   static bool writeSideFile(const std::string& name, std::string_view bytes,
-                            mode_t newFilePermissions = 0600);
+                            mode_t newFilePermissions = 0600,
+                            bool durable = true);
 
   // Removes the temporary file of the write under way, if any. Only makes
   // async-signal-safe calls: a signal handler that ends the run calls it.
