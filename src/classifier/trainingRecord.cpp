@@ -5,6 +5,7 @@
 
 #include "platform/bigEndian.h"
 #include "platform/crc32c.h"
+#include "platform/mappedFile.h"
 
 namespace chaffsift {
 
@@ -85,7 +86,8 @@ void trainingRecord::materialize() {
   }
   entries = all();
   inFile = false;
-  std::string().swap(fileEntries);
+  fileBytes = nullptr;
+  fileEntries = {};
   changed.clear();
 }
 
@@ -244,7 +246,8 @@ void trainingRecord::forgetLabel(dictionaryWord::mailCategory label) {
 
 void trainingRecord::lose() {
   inFile = false;
-  std::string().swap(fileEntries);
+  fileBytes = nullptr;
+  fileEntries = {};
   changed.clear();
   entries.clear();
   entries.shrink_to_fit();
@@ -313,6 +316,26 @@ std::string trainingRecord::encode(const fileBinding& store) const {
 
 bool trainingRecord::decode(std::string_view bytes, const fileBinding& store,
                             trainingRecord& record) {
+  auto copy = std::make_shared<const std::string>(bytes);
+  const std::string_view kept(*copy);
+  return decodeKept(kept, std::move(copy), store, record);
+}
+
+bool trainingRecord::decodeFile(const std::string& name,
+                                const fileBinding& store,
+                                trainingRecord& record) {
+  auto file = std::make_shared<mappedFile>();
+  if (!file->open(name, "training record", mappedFile::RefuseLink)) {
+    return false;
+  }
+  const std::string_view bytes(file->data(), file->size());
+  return decodeKept(bytes, std::move(file), store, record);
+}
+
+bool trainingRecord::decodeKept(std::string_view bytes,
+                                std::shared_ptr<const void> owner,
+                                const fileBinding& store,
+                                trainingRecord& record) {
   if (bytes.size() < headerSize + 4 || bytes.substr(0, magic.size()) != magic ||
       fileBinding::decode(bytes.data() + magic.size()) != store) {
     return false;
@@ -344,7 +367,8 @@ bool trainingRecord::decode(std::string_view bytes, const fileBinding& store,
   read.known[0] = (flags & 1) != 0;
   read.known[1] = (flags & 2) != 0;
   read.inFile = true;
-  read.fileEntries.assign(bytes.data() + headerSize, count * entrySize);
+  read.fileBytes = std::move(owner);
+  read.fileEntries = bytes.substr(headerSize, count * entrySize);
   record = std::move(read);
   return true;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,12 @@ class trainingRecord {
   // left alone, when the bytes are damaged or bound to another file.
   static bool decode(std::string_view bytes, const fileBinding& store,
                      trainingRecord& record);
+  // The same from the record file of that name, mapped: its pages are
+  // the system's cached ones, where reading it would copy every one.
+  // False for a missing file, or a link or anything else not a regular
+  // file (which is not opened).
+  static bool decodeFile(const std::string& name, const fileBinding& store,
+                         trainingRecord& record);
   static std::string nameFor(const std::string& store) {
     return store + ".trained";
   }
@@ -98,10 +105,16 @@ class trainingRecord {
   std::vector<entry> entries;
   // A record read from its file stays there: a training that asks about
   // one message, and notes one, need not decode tens of thousands of
-  // entries. fileEntries holds them as the file does (sorted), changed
-  // what is recorded since of the messages it names (counts 0: none).
+  // entries. fileEntries holds them as the file does (sorted), in the
+  // file's bytes, which fileBytes keeps; changed what is recorded since of
+  // the messages it names (counts 0: none).
   bool inFile = false;
-  std::string fileEntries;
+  std::shared_ptr<const void> fileBytes;
+  std::string_view fileEntries;
+  // Checks the bytes, which owner keeps, and reads them into record.
+  static bool decodeKept(std::string_view bytes,
+                         std::shared_ptr<const void> owner,
+                         const fileBinding& store, trainingRecord& record);
   std::map<std::uint64_t, entry> changed;
   bool known[2] = {true, true};
 };

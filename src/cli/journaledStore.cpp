@@ -45,9 +45,8 @@ void mergeRecord(runState& run, const std::string& name,
                  const fileBinding& binding,
                  const std::vector<trainingRecord::step>& journalSteps) {
   trainingRecord stored;
-  if (!trainingRecord::decode(
-          trainingJournal::readFile(trainingRecord::nameFor(name)), binding,
-          stored)) {
+  if (!trainingRecord::decodeFile(trainingRecord::nameFor(name), binding,
+                                  stored)) {
     run.record.lose();
     return;
   }
