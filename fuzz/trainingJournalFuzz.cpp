@@ -65,7 +65,7 @@ void exercise(const std::string& bytes) {
   }
   probe.slot().set("zzzz-nowhere", 0, 0, -1);
   probe.add();
-  const auto shared = std::make_shared<const std::string>(bytes);
+  const sharedBytes shared = sharedBytes::of(bytes);
   dictionary deferredWords;
   dictionaryMethod deferred(deferredWords);
   deferred.deferJournal(shared, store);
@@ -87,8 +87,7 @@ void exercise(const std::string& bytes) {
        {journalSummary().extended(bytes, store), bytes}) {
     dictionary summedWords;
     dictionaryMethod summed(summedWords);
-    summed.deferJournal(shared, store,
-                        std::make_shared<const std::string>(summary));
+    summed.deferJournal(shared, store, sharedBytes::of(summary));
     std::vector<std::string> summedLines;
     FUZZ_CHECK(summed.explain(probe, nullptr, &summedLines) == replayedRating);
     FUZZ_CHECK(summedLines == replayedLines);

@@ -202,24 +202,23 @@ double dictionaryMethod::explain(const tokenizedMessage& message,
   return result;
 }
 
-void dictionaryMethod::deferJournal(
-    std::shared_ptr<const std::string> bytes, const fileBinding& store,
-    std::shared_ptr<const std::string> summary) {
+void dictionaryMethod::deferJournal(sharedBytes bytes, const fileBinding& store,
+                                    sharedBytes summary) {
   applyJournal();
-  journalBytes = std::move(bytes);
-  summaryBytes = std::move(summary);
+  journal = std::move(bytes);
+  journalSummaryBytes = std::move(summary);
   journalStore = store;
 }
 
 void dictionaryMethod::applyJournal() {
-  if (!journalBytes) {
+  if (!journal.owner) {
     return;
   }
-  const std::shared_ptr<const std::string> bytes = std::move(journalBytes);
-  journalBytes = nullptr;
-  summaryBytes = nullptr;
+  const sharedBytes bytes = std::move(journal);
+  journal = {};
+  journalSummaryBytes = {};
   const std::vector<journalEntry> entries =
-      trainingJournal::parse(*bytes, journalStore).entries;
+      trainingJournal::parse(bytes.bytes, journalStore).entries;
   trainingJournal::replay(entries, *this);
   if (!entries.empty()) {
     rateFromCounts();
@@ -415,18 +414,17 @@ class wordsOfOneMessage : public trainingJournal::stepVisitor {
 
 bool dictionaryMethod::ratingsWithJournal(const tokenizedMessage& message,
                                           std::vector<double>& ratings) const {
-  if (!journalBytes) {
+  if (!journal.owner) {
     return false;
   }
   wordsOfOneMessage replayed(message, words);
   journalSummary summary;
   std::size_t from = trainingJournal::headerSize;
-  if (summaryBytes &&
-      summary.attach(*summaryBytes, journalStore, *journalBytes)) {
+  if (summary.attach(journalSummaryBytes.bytes, journalStore, journal.bytes)) {
     replayed.startFrom(summary);
     from = summary.coveredEnd();
   }
-  trainingJournal::visit(*journalBytes, journalStore, replayed, from);
+  trainingJournal::visit(journal.bytes, journalStore, replayed, from);
   if (!replayed.finish()) {
     return false;  // no step: the dictionary's own ratings stand
   }

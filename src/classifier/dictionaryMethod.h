@@ -13,6 +13,7 @@
 #include "classifier/scoringMethod.h"
 #include "dictionary/dictionary.h"
 #include "platform/fileBinding.h"
+#include "platform/sharedBytes.h"
 
 namespace chaffsift {
 
@@ -105,9 +106,8 @@ class dictionaryMethod : public scoringMethod {
   // does replays it whole first; so must whoever reads the words apart
   // from this method (applyJournal). The journal's summary, when it has
   // one that fits it, stands for the records it covers.
-  void deferJournal(std::shared_ptr<const std::string> bytes,
-                    const fileBinding& store,
-                    std::shared_ptr<const std::string> summary = nullptr);
+  void deferJournal(sharedBytes bytes, const fileBinding& store,
+                    sharedBytes summary = {});
   void applyJournal();
 
   // One header line naming a significant word, its rank and rating.
@@ -122,8 +122,8 @@ class dictionaryMethod : public scoringMethod {
   // Words a forgetting left counted nowhere; they go when it is complete.
   std::vector<std::string> uncounted;
   // The journal deferJournal was given, until applied.
-  std::shared_ptr<const std::string> journalBytes;
-  std::shared_ptr<const std::string> summaryBytes;
+  sharedBytes journal;
+  sharedBytes journalSummaryBytes;
   fileBinding journalStore;
 
   // Each distinct token's rating as the dictionary would give it with the

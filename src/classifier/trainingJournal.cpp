@@ -95,6 +95,23 @@ std::size_t eachRecord(std::string_view bytes, const fileBinding& store,
   return at;
 }
 
+// The first into.size() bytes of the file; false when it has fewer.
+bool readAll(int fd, std::string& into) {
+  std::size_t got = 0;
+  while (got < into.size()) {
+    const ssize_t n =
+        pread(fd, &into[got], into.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool writeAll(int fd, std::string_view bytes, off_t at) {
   while (!bytes.empty()) {
     const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
@@ -236,23 +253,33 @@ std::string trainingJournal::readFile(const std::string& name) {
 bool trainingJournal::append(const std::string& name, const fileBinding& store,
                              const contents& current, std::string_view records,
                              mode_t storeMode) {
+  std::string whole;
   if (current.bound) {
     const int fd =
-        open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
     if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
       const off_t end = static_cast<off_t>(current.validEnd);
-      // A torn tail goes before anything follows it, so that no reader
-      // ever takes it and what follows for one record.
-      const bool ok = (info.st_size == end || ftruncate(fd, end) == 0) &&
-                      writeAll(fd, records, end) && fdatasync(fd) == 0;
-      return close(fd) == 0 && ok;
-    }
-    if (fd >= 0) {
+      if (info.st_size == end) {
+        const bool ok = writeAll(fd, records, end) && fdatasync(fd) == 0;
+        return close(fd) == 0 && ok;
+      }
+      // A torn tail: the journal is written again without it, never cut
+      // in place, so that a file once written only grows and readers may
+      // map it.
+      whole.resize(current.validEnd);
+      const bool read = readAll(fd, whole);
+      close(fd);
+      if (!read) {
+        return false;
+      }
+    } else if (fd >= 0) {
       close(fd);
     }
   }
-  std::string whole = header(store);
+  if (whole.empty()) {
+    whole = header(store);
+  }
   whole += records;
   return safeOutputFile::writeSideFile(name, whole, storeMode);
 }

@@ -61,7 +61,7 @@ class trainingJournal {
     // The header is whole and bound to the store: the records count.
     bool bound = false;
     std::vector<journalEntry> entries;
-    // Where the last whole record ends: a writer cuts the file here.
+    // Where the last whole record ends: what follows, a writer leaves out.
     std::size_t validEnd = 0;
   };
   // Without tokens the entries are for the record alone (a writer that
@@ -89,10 +89,12 @@ class trainingJournal {
   // file (links are not followed).
   static std::string readFile(const std::string& name);
   // Appends records to the journal of the store: after the last whole
-  // record of a bound journal (cutting a torn tail first), or, when there
-  // is no bound journal (missing, stale, a link, a pipe), as a fresh one
-  // written whole beside the store with the store's permission bits.
-  // Flushed to disk before it returns; false when that failed.
+  // record of a bound journal, or, when there is none (missing, stale, a
+  // link, a pipe) or a torn tail follows it, as a journal written whole
+  // beside the store with the store's permission bits (the whole records
+  // kept). A journal file is never cut in place: once written it only
+  // grows, so a reader may map it. Flushed to disk before it returns;
+  // false when that failed.
   static bool append(const std::string& name, const fileBinding& store,
                      const contents& current, std::string_view records,
                      mode_t storeMode);

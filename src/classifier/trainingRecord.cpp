@@ -5,7 +5,6 @@
 
 #include "platform/bigEndian.h"
 #include "platform/crc32c.h"
-#include "platform/mappedFile.h"
 
 namespace chaffsift {
 
@@ -316,26 +315,19 @@ std::string trainingRecord::encode(const fileBinding& store) const {
 
 bool trainingRecord::decode(std::string_view bytes, const fileBinding& store,
                             trainingRecord& record) {
-  auto copy = std::make_shared<const std::string>(bytes);
-  const std::string_view kept(*copy);
-  return decodeKept(kept, std::move(copy), store, record);
+  return decodeKept(sharedBytes::of(std::string(bytes)), store, record);
 }
 
 bool trainingRecord::decodeFile(const std::string& name,
                                 const fileBinding& store,
                                 trainingRecord& record) {
-  auto file = std::make_shared<mappedFile>();
-  if (!file->open(name, "training record", mappedFile::RefuseLink)) {
-    return false;
-  }
-  const std::string_view bytes(file->data(), file->size());
-  return decodeKept(bytes, std::move(file), store, record);
+  return decodeKept(sharedBytes::mapped(name, "training record"), store,
+                    record);
 }
 
-bool trainingRecord::decodeKept(std::string_view bytes,
-                                std::shared_ptr<const void> owner,
-                                const fileBinding& store,
+bool trainingRecord::decodeKept(sharedBytes file, const fileBinding& store,
                                 trainingRecord& record) {
+  const std::string_view bytes = file.bytes;
   if (bytes.size() < headerSize + 4 || bytes.substr(0, magic.size()) != magic ||
       fileBinding::decode(bytes.data() + magic.size()) != store) {
     return false;
@@ -367,7 +359,7 @@ bool trainingRecord::decodeKept(std::string_view bytes,
   read.known[0] = (flags & 1) != 0;
   read.known[1] = (flags & 2) != 0;
   read.inFile = true;
-  read.fileBytes = std::move(owner);
+  read.fileBytes = std::move(file.owner);
   read.fileEntries = bytes.substr(headerSize, count * entrySize);
   record = std::move(read);
   return true;

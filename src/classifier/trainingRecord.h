@@ -18,6 +18,7 @@
 
 #include "dictionary/dictionaryWord.h"
 #include "platform/fileBinding.h"
+#include "platform/sharedBytes.h"
 
 namespace chaffsift {
 
@@ -111,10 +112,9 @@ class trainingRecord {
   bool inFile = false;
   std::shared_ptr<const void> fileBytes;
   std::string_view fileEntries;
-  // Checks the bytes, which owner keeps, and reads them into record.
-  static bool decodeKept(std::string_view bytes,
-                         std::shared_ptr<const void> owner,
-                         const fileBinding& store, trainingRecord& record);
+  // Checks the bytes and reads them into record, which keeps them.
+  static bool decodeKept(sharedBytes file, const fileBinding& store,
+                         trainingRecord& record);
   std::map<std::uint64_t, entry> changed;
   bool known[2] = {true, true};
 };

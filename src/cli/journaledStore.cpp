@@ -84,24 +84,28 @@ void readDictionarySideFiles(runState& run, const std::string& name,
     run.record.lose();
     return;
   }
-  auto bytes = std::make_shared<const std::string>(
-      trainingJournal::readFile(trainingJournal::nameFor(name)));
-  // The summary is read after the journal: a writer extends the journal
-  // before the summary, so that the summary read covers no record this
-  // reader lacks (one that does is left unread).
-  auto summary = std::make_shared<const std::string>(
-      bytes->size() > trainingJournal::headerSize
-          ? trainingJournal::readFile(journalSummary::nameFor(name))
-          : std::string());
+  // Both mapped: a journal file only grows in place, and its summary is
+  // only ever replaced whole. The summary is read after the journal: a
+  // writer extends the journal before the summary, so that the summary
+  // read covers no record this reader lacks (one that does is left
+  // unread).
+  const sharedBytes journal =
+      sharedBytes::mapped(trainingJournal::nameFor(name), "journal");
+  const sharedBytes summary =
+      journal.bytes.size() > trainingJournal::headerSize
+          ? sharedBytes::mapped(journalSummary::nameFor(name),
+                                "journal summary")
+          : sharedBytes();
   // Rating one message needs neither the record nor most of the journal:
   // both wait for an option that does (applyDeferredReads).
-  run.deferredRecord = [&run, name, binding, bytes] {
-    mergeRecord(run, name, binding,
-                trainingJournal::recordSteps(
-                    trainingJournal::parse(*bytes, binding, false).entries));
+  run.deferredRecord = [&run, name, binding, journal] {
+    mergeRecord(
+        run, name, binding,
+        trainingJournal::recordSteps(
+            trainingJournal::parse(journal.bytes, binding, false).entries));
   };
-  if (!bytes->empty()) {
-    counts.deferJournal(bytes, binding, summary);
+  if (!journal.bytes.empty()) {
+    counts.deferJournal(journal, binding, summary);
   }
 }
 

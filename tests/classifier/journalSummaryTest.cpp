@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,9 +92,8 @@ std::pair<double, std::vector<std::string>> ratings(const std::string& journal,
   dictionary words;
   base(words);
   dictionaryMethod method(words);
-  method.deferJournal(
-      std::make_shared<const std::string>(journal), store,
-      summary ? std::make_shared<const std::string>(*summary) : nullptr);
+  method.deferJournal(sharedBytes::of(journal), store,
+                      summary ? sharedBytes::of(*summary) : sharedBytes());
   if (replayFirst) {
     method.applyJournal();
   }

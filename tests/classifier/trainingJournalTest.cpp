@@ -159,24 +159,41 @@ TEST(trainingJournal, replayingGivesWhatLearningDirectlyGives) {
 
 class trainingJournalFileTest : public scratchFolder {};
 
-TEST_F(trainingJournalFileTest, appendingCutsATornTailFirst) {
+// A journal file only grows in place, so that a reader may map it: a torn
+// tail is left out by writing the journal again, whole records kept.
+TEST_F(trainingJournalFileTest, appendingLeavesATornTailOut) {
   const std::string name = (folder / "d.journal").string();
   const std::vector<journalEntry> steps = someSteps();
   std::vector<std::size_t> ends;
   const std::string bytes = journalOf(steps, &ends);
+  const auto inode = [&name] {
+    struct stat info {};
+    stat(name.c_str(), &info);
+    return info.st_ino;
+  };
+  const auto appendFirst = [&] {
+    const trainingJournal::contents read =
+        trainingJournal::parse(trainingJournal::readFile(name), store);
+    std::string more;
+    trainingJournal::appendRecord(more, steps[0]);
+    ASSERT_TRUE(trainingJournal::append(name, store, read, more, 0600));
+  };
   {
     std::ofstream out(name, std::ios::binary);
     out << bytes.substr(0, bytes.size() - 5);  // the last record torn
   }
-  const trainingJournal::contents read =
-      trainingJournal::parse(trainingJournal::readFile(name), store);
-  std::string more;
-  trainingJournal::appendRecord(more, steps[0]);
-  ASSERT_TRUE(trainingJournal::append(name, store, read, more, 0600));
+  const auto torn = inode();
+  // Kept open, the torn file's inode is not reused by the new one.
+  std::ifstream held(name, std::ios::binary);
+  appendFirst();
+  const auto rewritten = inode();
+  EXPECT_NE(rewritten, torn);
+  appendFirst();
+  EXPECT_EQ(inode(), rewritten);
   const trainingJournal::contents after =
       trainingJournal::parse(trainingJournal::readFile(name), store);
   const std::vector<journalEntry> want = {steps[0], steps[1], steps[2],
-                                          steps[0]};
+                                          steps[0], steps[0]};
   EXPECT_EQ(describe(after.entries), describe(want));
   EXPECT_EQ(after.validEnd, std::filesystem::file_size(name));
 }
@@ -268,7 +285,7 @@ TEST(trainingJournal, aDeferredJournalRatesAMessageAsTheReplayedOneDoes) {
   for (const journalEntry& e : steps) {
     trainingJournal::appendRecord(journal, e);
   }
-  const auto bytes = std::make_shared<const std::string>(journal);
+  const sharedBytes bytes = sharedBytes::of(journal);
   for (const std::vector<std::string>& tokens :
        {std::vector<std::string>{"prize", "cash", "now", "lunch", "ghost",
                                  "novel"},
