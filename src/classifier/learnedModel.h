@@ -19,14 +19,16 @@
 #include <vector>
 
 #include "classifier/legacyModel.h"
+#include "platform/largeBlock.h"
 
 namespace chaffsift {
 
 // Memory for a table that is filled whole as soon as it is made: left as
 // the allocator gives it, where a vector would write zeros over megabytes
-// first.
+// first, and on large pages where the system gives them (a fault for each
+// fresh 4 KiB page of the tables would cost more than the learning).
 template <typename T>
-struct leftUnset : std::allocator<T> {
+struct leftUnset : largePageAllocator<T> {
   template <typename U>
   struct rebind {
     using other = leftUnset<U>;
@@ -236,7 +238,7 @@ class learnedModel {
   std::size_t windowWeights = 0;
   // The training under way and the slots it has saved already.
   undo* recording = nullptr;
-  std::vector<std::uint32_t> savedIn;
+  std::vector<std::uint32_t, leftUnset<std::uint32_t>> savedIn;
   std::uint32_t recordingNumber = 0;
   // The attached file's kept messages, not yet decoded.
   const char* pending = nullptr;
