@@ -200,7 +200,12 @@ std::string journalSummary::extended(std::string_view journal,
                   8);
   appendBigEndian(out, all.size(), 4);
   appendBigEndian(out, crc32c(out), 4);
+  std::size_t textBytes = 0;
+  for (const summaryWord& w : all) {
+    textBytes += w.text.size();
+  }
   std::string body;
+  body.reserve(20 * all.size() + textBytes + 4);
   std::uint32_t place = 0;
   for (const summaryWord& w : all) {
     appendBigEndian(body, w.hash, 4);
@@ -214,7 +219,7 @@ std::string journalSummary::extended(std::string_view journal,
     body += w.text;
   }
   appendBigEndian(body, crc32c(body), 4);
-  return out + body;
+  return out.append(body);
 }
 
 }  // namespace chaffsift

@@ -16,6 +16,7 @@
 #include "cli/scoringOptions.h"
 #include "dictionary/dictionary.h"
 #include "platform/safeOutputFile.h"
+#include "platform/sharedBytes.h"
 #include "settings/escapeControls.h"
 #include "settings/fatalError.h"
 
@@ -171,11 +172,9 @@ void journaledStore::open(runState& run) {
   exists = true;
   mode = modeOf(name);
   // The record needs the identities alone; load() reads the tokens.
-  std::string bytes = trainingJournal::readFile(trainingJournal::nameFor(name));
-  journal = trainingJournal::parse(bytes, binding, false);
-  if (!model) {
-    journalBytes = std::move(bytes);
-  }
+  journal = trainingJournal::parse(
+      sharedBytes::mapped(trainingJournal::nameFor(name), "journal").bytes,
+      binding, false);
   mergeRecord(run, name, binding,
               trainingJournal::recordSteps(journal.entries));
   journal.entries.clear();
@@ -218,7 +217,6 @@ void journaledStore::train(runState& run, const char* folder,
   if (!journal.bound) {
     journal.bound = true;
     journal.validEnd = trainingJournal::headerSize;
-    journalBytes = trainingJournal::header(binding);
   }
   journal.validEnd += records.size();
   if (journal.validEnd > foldBound(binding.size, model)) {
@@ -226,8 +224,6 @@ void journaledStore::train(runState& run, const char* folder,
     return;
   }
   if (!model) {
-    journalBytes.resize(journal.validEnd - records.size());
-    journalBytes += records;
     summarize();
   }
 }
@@ -235,12 +231,18 @@ void journaledStore::train(runState& run, const char* folder,
 void journaledStore::summarize() {
   // The summary is a shortcut for readers, remade from the journal when
   // it is missing or does not fit: it is written without waiting for the
-  // disk, and one lost or torn is left unread.
+  // disk, and one lost or torn is left unread. The journal as just
+  // appended is mapped again: under the run's lock nothing else writes it.
+  const sharedBytes now =
+      sharedBytes::mapped(trainingJournal::nameFor(name), "journal");
+  if (now.bytes.size() != journal.validEnd) {
+    return;
+  }
   const std::string summaryName = journalSummary::nameFor(name);
-  const std::string old = trainingJournal::readFile(summaryName);
+  const sharedBytes old = sharedBytes::mapped(summaryName, "journal summary");
   journalSummary current;
-  current.attach(old, binding, journalBytes);
-  const std::string next = current.extended(journalBytes, binding);
+  current.attach(old.bytes, binding, now.bytes);
+  const std::string next = current.extended(now.bytes, binding);
   if (!next.empty()) {
     safeOutputFile::writeSideFile(summaryName, next, mode, false);
   }
@@ -296,7 +298,6 @@ void journaledStore::written(const std::string& fileName) {
   journal = {};
   journal.bound = true;
   journal.validEnd = trainingJournal::headerSize;
-  journalBytes = model ? std::string() : trainingJournal::header(binding);
 }
 
 int updateOption(runState& run, const char* name) {

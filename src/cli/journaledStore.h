@@ -62,9 +62,8 @@ class journaledStore {
   // The journal's state: whether it is bound to the store, where its last
   // whole record ends (its entries are not kept).
   trainingJournal::contents journal;
-  // A dictionary's journal as it stands, whole records only, for the
-  // summary of it kept beside.
-  std::string journalBytes;
+  // Extends the summary kept beside a dictionary's journal to the records
+  // just appended.
   void summarize();
 };
 
