@@ -106,18 +106,21 @@ namespace {
 
 // log(c + countPrior), kept once computed for the counts of up to some
 // hundred thousand messages: the same bits as computing it again, where a
-// replayed training asks for thousands. NaN marks a count not asked yet.
+// replayed training asks for thousands. The tables are untouched memory
+// until a count asks: a classification asks for a few hundred counts, and
+// should not pay for a table made whole.
 double logOfCount(std::uint32_t c) {
   constexpr std::size_t kept = std::size_t{1} << 17;
-  static std::vector<double, leftUnset<double>> known(
-      kept, std::numeric_limits<double>::quiet_NaN());
-  if (c < kept && !std::isnan(known[c])) {
+  static double known[kept];
+  static bool have[kept];
+  if (c < kept && have[c]) {
     return known[c];
   }
   const double log = learnedModel::logarithm(static_cast<double>(c) +
                                              learnedModel::countPrior);
   if (c < kept) {
     known[c] = log;
+    have[c] = true;
   }
   return log;
 }
