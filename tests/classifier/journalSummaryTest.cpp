@@ -9,6 +9,7 @@
 #include "classifier/dictionaryMethod.h"
 #include "classifier/trainingJournal.h"
 #include "dictionary/dictionary.h"
+#include "support/journalSteps.h"
 
 namespace chaffsift {
 
@@ -18,30 +19,6 @@ constexpr auto Mail = dictionaryWord::Mail;
 constexpr auto Junk = dictionaryWord::Junk;
 
 const fileBinding store{10, 20, 30, 40};
-
-tokenizedMessage messageOf(const std::vector<std::string>& tokens) {
-  tokenizedMessage m(true);
-  for (const std::string& t : tokens) {
-    m.slot().set(t, 0, 0, -1);
-    m.add();
-  }
-  return m;
-}
-
-void base(dictionary& d) {
-  const auto add = [&d](const char* text, std::uint32_t mail,
-                        std::uint32_t junk) {
-    dictionaryWord w;
-    w.set(text, 0, 0, -1);
-    d.add(w, Mail, mail);
-    d.add(w, Junk, junk);
-  };
-  add("cash", 0, 30);
-  add("lunch", 20, 0);
-  add("now", 10, 10);
-  d.messageCount[Mail] = 20;
-  d.messageCount[Junk] = 30;
-}
 
 std::vector<std::string> times(const char* text, int n) {
   return std::vector<std::string>(static_cast<std::size_t>(n), text);
@@ -90,7 +67,7 @@ std::pair<double, std::vector<std::string>> ratings(const std::string& journal,
                                                     const tokenizedMessage& m,
                                                     bool replayFirst = false) {
   dictionary words;
-  base(words);
+  countSomeWords(words);
   dictionaryMethod method(words);
   method.deferJournal(sharedBytes::of(journal), store,
                       summary ? sharedBytes::of(*summary) : sharedBytes());

@@ -12,6 +12,7 @@
 #include "classifier/dictionaryMethod.h"
 #include "dictionary/dictionary.h"
 #include "support/fileText.h"
+#include "support/journalSteps.h"
 #include "support/scratchFolder.h"
 
 namespace chaffsift {
@@ -22,15 +23,6 @@ constexpr auto Mail = dictionaryWord::Mail;
 constexpr auto Junk = dictionaryWord::Junk;
 
 const fileBinding store{10, 20, 30, 40};
-
-tokenizedMessage messageOf(const std::vector<std::string>& tokens) {
-  tokenizedMessage m(true);
-  for (const std::string& t : tokens) {
-    m.slot().set(t, 0, 0, -1);
-    m.add();
-  }
-  return m;
-}
 
 // The steps of a few messages, as training would journal them.
 std::vector<journalEntry> someSteps() {
@@ -242,21 +234,6 @@ TEST_F(trainingJournalFileTest, aLinkOrPipeInItsPlaceIsReplacedNotFollowed) {
 // end) and learned again after, a word forgotten that was never there,
 // messages without tokens, a message count that stops at 0.
 TEST(trainingJournal, aDeferredJournalRatesAMessageAsTheReplayedOneDoes) {
-  // Counts past the least a word needs to be rated (5).
-  const auto base = [](dictionary& d) {
-    const auto add = [&d](const char* text, std::uint32_t mail,
-                          std::uint32_t junk) {
-      dictionaryWord w;
-      w.set(text, 0, 0, -1);
-      d.add(w, Mail, mail);
-      d.add(w, Junk, junk);
-    };
-    add("cash", 0, 30);
-    add("lunch", 20, 0);
-    add("now", 10, 10);
-    d.messageCount[Mail] = 20;
-    d.messageCount[Junk] = 30;
-  };
   const auto times = [](const char* text, int n) {
     return std::vector<std::string>(static_cast<std::size_t>(n), text);
   };
@@ -294,11 +271,11 @@ TEST(trainingJournal, aDeferredJournalRatesAMessageAsTheReplayedOneDoes) {
         {}}) {
     const tokenizedMessage m = messageOf(tokens);
     dictionary deferredWords;
-    base(deferredWords);
+    countSomeWords(deferredWords);
     dictionaryMethod deferred(deferredWords);
     deferred.deferJournal(bytes, store);
     dictionary replayedWords;
-    base(replayedWords);
+    countSomeWords(replayedWords);
     dictionaryMethod replayed(replayedWords);
     replayed.deferJournal(bytes, store);
     replayed.applyJournal();
@@ -312,10 +289,10 @@ TEST(trainingJournal, aDeferredJournalRatesAMessageAsTheReplayedOneDoes) {
   }
   // The journal counts: without it "prize" is a word never seen.
   dictionary plainWords;
-  base(plainWords);
+  countSomeWords(plainWords);
   dictionaryMethod plain(plainWords);
   dictionary deferredWords;
-  base(deferredWords);
+  countSomeWords(deferredWords);
   dictionaryMethod deferred(deferredWords);
   deferred.deferJournal(bytes, store);
   EXPECT_NE(deferred.junkProbability(messageOf({"prize", "lunch"})),
