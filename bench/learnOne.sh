@@ -10,7 +10,8 @@
 #
 # Cost = mean wall time per message over 200 consecutive one-message
 # processes (journal folds included), median of ROUNDS rounds, each round
-# starting from a copy of the trained store; the CPU time (user + system)
+# starting from the trained store written into place by the program (with
+# its side files, as a user's store has them); the CPU time (user + system)
 # of the same processes is printed beside it. Peak memory is the largest
 # resident set of one learning process at 50,000 against one classification
 # (--classify) of a message by the same store. Also printed: the cost of one
