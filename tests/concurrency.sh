@@ -12,7 +12,8 @@
 # its index file replaced while readers classify. Last, concurrent
 # trainings of one dictionary, or of one learned model, without an outside
 # lock must all count, and one that cannot take the lock must end and
-# change nothing.
+# change nothing; so must concurrent trainings through the journal, beside
+# runs that classify from it.
 # Usage: tests/concurrency.sh PROGRAM
 set -euo pipefail
 
@@ -285,6 +286,29 @@ waitForAll "concurrent model trainers"
 kept=$("$program" --verbose --import race.model 2>&1 | grep 'model holds')
 [[ "$kept" == "Learned model holds $((writers + 1)) messages,"* ]] ||
   fail "after $writers concurrent model trainings: $kept"
+
+# One-message trainings through the journal (--update) from many runs at
+# once, with readers classifying beside the journal and its summary, past
+# at least one fold: every training counts, and every classification
+# reads a whole store.
+"$program" --mail message.eml --write upd.bin
+pids=()
+updaters=40
+for ((i = 0; i < updaters; i++)); do
+  {
+    printf 'From a@example.com Sat Oct 12 10:00:00 2002\nSubject: %s\n\n' "$i"
+    for ((w = 0; w < 300; w++)); do printf 'u%dx%d ' "$i" "$w"; done
+    echo
+  } >"upd.$i.eml"
+  "$program" --update upd.bin --junk "upd.$i.eml" 2>>race.err &
+  pids+=($!)
+  "$program" --read upd.bin --test "upd.$i.eml" >/dev/null 2>>race.err &
+  pids+=($!)
+done
+waitForAll "concurrent journal trainers and readers"
+got=$(counts upd.bin)
+[ "$got" = "-1,1,$updaters,\" COUNTS \"" ] ||
+  fail "after $updaters concurrent journaled trainings the counts are $got"
 
 # Two dictionaries rewritten by runs that name them in opposite orders: the
 # locks are taken in one order, so no pair of runs can wait for each other.
