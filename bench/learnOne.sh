@@ -15,8 +15,9 @@
 # of the same processes is printed beside it. Peak memory is the largest
 # resident set of one learning process at 50,000 against one classification
 # (--classify) of a message by the same store. Also printed: the cost of one
-# classification with the journal just short of its fold, against
-# bogofilter's classification of the same message.
+# classification with the journal just short of its fold, and of one by
+# the trained store without a journal, against bogofilter's classification of
+# the same message.
 #
 # Usage: bench/learnOne.sh [corpus.tar.gz]
 #   Environment: ROUNDS (5; 1 for a quick look), SIZES ("1000 10000 50000"),
@@ -226,25 +227,42 @@ atBound() {
   before=$(stat -c %s "run/$method.journal")
   echo "  journal at its bound: $before bytes after $i messages," \
     "store $(stat -c %s "run/$method") bytes" >&2
+  # The trained store without a journal, for what the journal adds.
+  rm -rf plain && mkdir plain
+  if [ "$method" = learned ]; then
+    "$cs" --import "trained.$n/learned" --export plain/learned
+  else
+    "$cs" --read "trained.$n/default" --write plain/default
+  fi
+  classify() {
+    if [ "$method" = learned ]; then
+      "$cs" --import "$1/learned" --classify "$probe" >/dev/null || true
+    else
+      "$cs" --read "$1/default" --classify "$probe" >/dev/null || true
+    fi
+  }
+  local plainTimes=()
   for ((k = 0; k < 20; k++)); do
     start=$(nowUs)
-    if [ "$method" = learned ]; then
-      "$cs" --import run/learned --classify "$probe" >/dev/null || true
-    else
-      "$cs" --read run/default --classify "$probe" >/dev/null || true
-    fi
+    classify run
     times+=($(($(nowUs) - start)))
     start=$(nowUs)
     bogofilter -d run/bogo <"$probe" >/dev/null || true
     bogo+=($(($(nowUs) - start)))
+    start=$(nowUs)
+    classify plain
+    plainTimes+=($(($(nowUs) - start)))
   done
-  local mine theirs
+  local mine theirs plain
   mine=$(printf '%s\n' "${times[@]}" | sort -n | head -n 1)
   theirs=$(printf '%s\n' "${bogo[@]}" | sort -n | head -n 1)
-  awk -v a="$mine" -v b="$theirs" -v m="$method" -v n="$n" 'BEGIN {
-    printf "%s at %d: classify with journal at bound %.2f ms," \
-      " bogofilter %.2f ms, ratio %.2f (target <= 0.6)\n",
-      m, n, a / 1000, b / 1000, a / b }'
+  plain=$(printf '%s\n' "${plainTimes[@]}" | sort -n | head -n 1)
+  awk -v a="$mine" -v b="$theirs" -v p="$plain" -v m="$method" -v n="$n" '
+    BEGIN {
+      printf "%s at %d: classify with journal at bound %.2f ms," \
+        " bogofilter %.2f ms, ratio %.2f (target <= 0.6);" \
+        " without a journal %.2f ms, ratio %.2f\n",
+        m, n, a / 1000, b / 1000, a / b, p / 1000, p / b }'
 }
 
 first=${sizes%% *}
