@@ -216,6 +216,13 @@ swapReads=$(wc -l <answers.txt)
 counts() {
   "$program" --read "$1" --csvwrite /dev/stdout | grep '" COUNTS "$'
 }
+# oneMailAndJunk DICTIONARY N WHAT: it holds one mail message and N junk
+# ones, after WHAT.
+oneMailAndJunk() {
+  local got
+  got=$(counts "$1")
+  [ "$got" = "-1,1,$2,\" COUNTS \"" ] || fail "after $2 $3 the counts are $got"
+}
 # Waits for the runs in pids: each must succeed and none write to race.err.
 waitForAll() {
   for pid in "${pids[@]}"; do
@@ -258,9 +265,7 @@ for ((i = 0; i < writers; i++)); do
   pids+=($!)
 done
 waitForAll "concurrent writers"
-got=$(counts race.bin)
-[ "$got" = "-1,1,$writers,\" COUNTS \"" ] ||
-  fail "after $writers concurrent trainings the counts are $got"
+oneMailAndJunk race.bin "$writers" "concurrent trainings"
 [ -e race.bin.chaffsift-lock ] || fail "no lock file beside race.bin"
 if [ "$outsiderStatus" != none ]; then
   chmod 700 "$work"
@@ -306,9 +311,7 @@ for ((i = 0; i < updaters; i++)); do
   pids+=($!)
 done
 waitForAll "concurrent journal trainers and readers"
-got=$(counts upd.bin)
-[ "$got" = "-1,1,$updaters,\" COUNTS \"" ] ||
-  fail "after $updaters concurrent journaled trainings the counts are $got"
+oneMailAndJunk upd.bin "$updaters" "concurrent journaled trainings"
 
 # Two dictionaries rewritten by runs that name them in opposite orders: the
 # locks are taken in one order, so no pair of runs can wait for each other.
