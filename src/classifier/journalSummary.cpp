@@ -152,7 +152,7 @@ std::string journalSummary::extended(std::string_view journal,
   const std::size_t from = fromThis ? end : trainingJournal::headerSize;
   const std::size_t reached =
       trainingJournal::visit(journal, store, more, from);
-  if (more.steps == 0 || reached <= from) {
+  if (more.steps == 0) {
     return {};
   }
   std::vector<summaryWord> fresh;

@@ -95,23 +95,6 @@ std::size_t eachRecord(std::string_view bytes, const fileBinding& store,
   return at;
 }
 
-// The first into.size() bytes of the file; false when it has fewer.
-bool readAll(int fd, std::string& into) {
-  std::size_t got = 0;
-  while (got < into.size()) {
-    const ssize_t n =
-        pread(fd, &into[got], into.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return false;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool writeAll(int fd, std::string_view bytes, off_t at) {
   while (!bytes.empty()) {
     const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
@@ -224,7 +207,7 @@ std::string trainingJournal::readFile(const std::string& name) {
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     // Read straight into room for the size seen, and a little more for a
     // record appended meanwhile: one allocation, one copy, whatever the
-    // size (a journal near its bound is read by every classification).
+    // size (a model's journal is read by every classification).
     std::size_t got = 0;
     bytes.resize(static_cast<std::size_t>(info.st_size) + 4096);
     while (true) {
@@ -253,32 +236,30 @@ std::string trainingJournal::readFile(const std::string& name) {
 bool trainingJournal::append(const std::string& name, const fileBinding& store,
                              const contents& current, std::string_view records,
                              mode_t storeMode) {
-  std::string whole;
+  std::string whole = header(store);
   if (current.bound) {
     const int fd =
-        open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
-    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-      const off_t end = static_cast<off_t>(current.validEnd);
-      if (info.st_size == end) {
-        const bool ok = writeAll(fd, records, end) && fdatasync(fd) == 0;
-        return close(fd) == 0 && ok;
-      }
+    const bool regular =
+        fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular && info.st_size == static_cast<off_t>(current.validEnd)) {
+      const bool ok = writeAll(fd, records, info.st_size) && fdatasync(fd) == 0;
+      return close(fd) == 0 && ok;
+    }
+    if (fd >= 0) {
+      close(fd);
+    }
+    if (regular) {
       // A torn tail: the journal is written again without it, never cut
       // in place, so that a file once written only grows and readers may
       // map it.
-      whole.resize(current.validEnd);
-      const bool read = readAll(fd, whole);
-      close(fd);
-      if (!read) {
+      whole = readFile(name);
+      if (whole.size() < current.validEnd) {
         return false;
       }
-    } else if (fd >= 0) {
-      close(fd);
+      whole.resize(current.validEnd);
     }
-  }
-  if (whole.empty()) {
-    whole = header(store);
   }
   whole += records;
   return safeOutputFile::writeSideFile(name, whole, storeMode);
