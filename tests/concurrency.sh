@@ -313,6 +313,26 @@ done
 waitForAll "concurrent journal trainers and readers"
 oneMailAndJunk upd.bin "$updaters" "concurrent journaled trainings"
 
+# The same for a learned model, whose readers write the summary of its
+# journal for the readers after them, all at once beside the trainings.
+"$program" --engine learned --mail message.eml --export upd.model
+pids=()
+for ((i = 0; i < updaters; i++)); do
+  "$program" --engine learned --update upd.model --junk "upd.$i.eml" \
+    2>>race.err &
+  pids+=($!)
+  "$program" --import upd.model --test "upd.$i.eml" >/dev/null 2>>race.err &
+  pids+=($!)
+done
+waitForAll "concurrent model journal trainers and readers"
+kept=$("$program" --verbose --import upd.model 2>&1 | grep 'model holds')
+[[ "$kept" == "Learned model holds "*" messages,"* ]] ||
+  fail "no model after concurrent journaled trainings: $kept"
+"$program" --import upd.model --export upd.folded
+kept=$("$program" --verbose --import upd.folded 2>&1 | grep 'model holds')
+[[ "$kept" == "Learned model holds $((updaters + 1)) messages,"* ]] ||
+  fail "after $updaters concurrent journaled model trainings: $kept"
+
 # Two dictionaries rewritten by runs that name them in opposite orders: the
 # locks are taken in one order, so no pair of runs can wait for each other.
 cp race.bin one.bin

@@ -97,6 +97,40 @@ run --update other --mail msg/m2
 cp other.journal-summary c.journal-summary
 sameRatings "summary of another journal"
 
+# A learned model's classification learns its journal again once and
+# keeps a summary of where that leaves the model, which the next one reads
+# (and leaves as it is): the same rating as one run's model either way,
+# with a summary cut or of another journal too.
+sameLearnedRatings() {
+  local m want
+  for m in j3 m3 j1; do
+    want=$(run --import lw --test "msg/$m")
+    [ "$(run --import l --test "msg/$m")" = "$want" ] ||
+      fail "classifying $m with a model's journal differs from one run ($1)"
+  done
+}
+for ((i = 0; i < ${#cSteps[@]}; i++)); do
+  run --engine learned --update l ${cSteps[i]}
+  # shellcheck disable=SC2068 # one option and its argument per step
+  run --engine learned ${cSteps[@]:0:i+1} --export lw
+  rm -f l.journal-summary
+  sameLearnedRatings "after step $((i + 1))"
+  [ "$i" -eq 0 ] || [ -s l.journal-summary ] ||
+    fail "no summary beside the model's journal after a classification"
+done
+kept=$(stat -c %i l.journal-summary)
+sameLearnedRatings "read from the summary"
+[ "$(stat -c %i l.journal-summary)" = "$kept" ] ||
+  fail "a summary that fits was written again"
+cp l.journal-summary l.summary
+head -c 100 l.summary >l.journal-summary
+sameLearnedRatings "model summary cut"
+run --engine learned --update lo --junk msg/m1
+run --engine learned --update lo --mail msg/m2
+run --import lo --test msg/j3 >/dev/null
+cp lo.journal-summary l.journal-summary
+sameLearnedRatings "model summary of another journal"
+
 # A journal cut at every byte of its last record: readers see the records
 # before it, and the next writer cuts the torn tail before appending.
 run --update t --junk msg/j1

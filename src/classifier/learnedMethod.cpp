@@ -6,6 +6,8 @@
 #include <iostream>
 #include <utility>
 
+#include "classifier/modelSummary.h"
+#include "classifier/trainingJournal.h"
 #include "settings/fatalError.h"
 #include "settings/settings.h"
 
@@ -26,6 +28,7 @@ learnedModel::message learnedMethod::modelMessage(
 }
 
 learnedModel& learnedMethod::changeable() {
+  applyJournal();
   // What the model keeps stays in the mapped file, read where a training
   // needs it.
   if (!model.loadState()) {
@@ -94,6 +97,7 @@ std::unique_ptr<scoringMethod> learnedMethod::fresh() const {
 }
 
 void learnedMethod::importFile(const std::string& name) {
+  applyJournal();
   auto file = std::make_unique<mappedFile>();
   if (!file->open(name, "learned model file")) {
     std::error_code ignored;
@@ -120,6 +124,46 @@ void learnedMethod::importFile(const std::string& name) {
     std::cerr << "Learned model holds " << model.learnedCount() << " messages, "
               << model.weightCount() << " token weights.\n";
   }
+}
+
+std::string learnedMethod::readJournal(const sharedBytes& journal,
+                                       const fileBinding& binding,
+                                       const sharedBytes& summary) {
+  const std::size_t validEnd =
+      trainingJournal::parse(journal.bytes, binding, false).validEnd;
+  if (validEnd <= trainingJournal::headerSize) {
+    return {};
+  }
+  modelSummary s;
+  if (s.attach(summary.bytes, binding, journal.bytes) &&
+      s.coveredEnd() == validEnd && model.standOn(s.standing())) {
+    waitingJournal = journal;
+    waitingBinding = binding;
+    summaryScored = summary;
+    return {};
+  }
+  trainingJournal::replay(
+      trainingJournal::parse(journal.bytes, binding).entries, *this);
+  learnedModel::standing now;
+  std::string slots;
+  if (!model.standingNow(now, slots)) {
+    return {};
+  }
+  return modelSummary::of(now, binding, journal.bytes.substr(0, validEnd));
+}
+
+void learnedMethod::applyJournal() {
+  if (waitingJournal.bytes.empty()) {
+    return;
+  }
+  const sharedBytes journal = std::move(waitingJournal);
+  waitingJournal = {};
+  // Back to the file alone, as it was imported, then its journal learned
+  // as when it is read whole.
+  model.attach(bytes->data(), bytes->size());
+  summaryScored = {};
+  trainingJournal::replay(
+      trainingJournal::parse(journal.bytes, waitingBinding).entries, *this);
 }
 
 void learnedMethod::write(std::ostream& os) {

@@ -14,7 +14,9 @@
 
 #include "classifier/learnedModel.h"
 #include "classifier/scoringMethod.h"
+#include "platform/fileBinding.h"
 #include "platform/mappedFile.h"
+#include "platform/sharedBytes.h"
 
 namespace chaffsift {
 
@@ -47,6 +49,17 @@ class learnedMethod : public scoringMethod {
   // Scores with the model file from now on; a file that is no usable model
   // ends the run.
   void importFile(const std::string& name);
+  // The imported model's journal (mapped, bound to the model's file) with
+  // the summary beside it: when the summary covers the whole journal, the
+  // model scores from it, and learns the journal only when something
+  // needs more than scores (applyJournal); else it learns the journal
+  // now, and returns the summary to keep beside it (empty when there is
+  // none to keep).
+  std::string readJournal(const sharedBytes& journal,
+                          const fileBinding& binding,
+                          const sharedBytes& summary);
+  // Learns the journal left waiting, if any, from the model's file.
+  void applyJournal();
   // The whole model, its kept messages checked first, in the file format.
   void write(std::ostream& os);
 
@@ -62,6 +75,10 @@ class learnedMethod : public scoringMethod {
   learnedModel model;
   std::unique_ptr<mappedFile> bytes;  // what the model reads, or null
   std::string fileName;               // the file imported last
+  // The journal readJournal left waiting, and the summary scored from.
+  sharedBytes waitingJournal;
+  fileBinding waitingBinding;
+  sharedBytes summaryScored;
 };
 
 }  // namespace chaffsift

@@ -244,16 +244,57 @@ std::vector<std::uint32_t> learnedModel::slotsOf(const kept& k) {
   return featureSlots(hashes, k.ordered);
 }
 
+bool learnedModel::stoodOn(std::uint32_t slot, float& weight,
+                           std::uint32_t (&slotCounts)[2]) const {
+  // A binary search of the standing's sorted slots.
+  std::size_t low = 0;
+  std::size_t high = standingSlots.size() / standingSlotBytes;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    const char* e = standingSlots.data() + middle * standingSlotBytes;
+    const auto at = static_cast<std::uint32_t>(decodeBigEndian(e, 4));
+    if (at == slot) {
+      weight = floatAt(e + 4);
+      slotCounts[0] = static_cast<std::uint32_t>(decodeBigEndian(e + 8, 4));
+      slotCounts[1] = static_cast<std::uint32_t>(decodeBigEndian(e + 12, 4));
+      return true;
+    }
+    if (at < slot) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return false;
+}
+
 float learnedModel::weight(std::uint32_t slot) const {
   if (!weights.empty()) {
     return weights[slot];
+  }
+  float w;
+  std::uint32_t c[2];
+  if (!standingSlots.empty() && stoodOn(slot, w, c)) {
+    return w;
   }
   return fileTable == nullptr ? 0.0f : floatAt(fileTable + 4 * slot);
 }
 
 std::uint32_t learnedModel::count(bool isJunk, std::uint32_t slot) const {
+  // Training asks for millions: the table in memory first, in a few
+  // instructions.
   if (!counts[isJunk].empty()) {
     return counts[isJunk][slot];
+  }
+  return countUnowned(isJunk, slot);
+}
+
+std::uint32_t learnedModel::countUnowned(bool isJunk,
+                                         std::uint32_t slot) const {
+  float w;
+  std::uint32_t c[2];
+  if (!standingSlots.empty() && stoodOn(slot, w, c)) {
+    return c[isJunk];
   }
   return fileCounts == nullptr
              ? 0
@@ -639,6 +680,7 @@ learnedModel::attachResult learnedModel::attach(const char* data,
   clear();
   fileTable = table;
   if (f.countedAt != 0) {
+    attachedTable = table;
     fileCounts = table + weightBytes;
     counted[0] = fileCounted[0];
     counted[1] = fileCounted[1];
@@ -901,6 +943,66 @@ void learnedModel::clear() {
   pending = nullptr;
   pendingEnd = nullptr;
   legacy = legacyModel();
+  attachedTable = nullptr;
+  standingSlots = {};
+}
+
+bool learnedModel::standingNow(standing& s, std::string& slotBytes) const {
+  if (attachedTable == nullptr) {
+    return false;
+  }
+  slotBytes.clear();
+  const char* const fileWeights = attachedTable;
+  const char* const fileMail = attachedTable + weightBytes;
+  const char* const fileJunk = attachedTable + 2 * weightBytes;
+  // Only a changed table can differ: one still in the file is the file's.
+  // Whole words turned around, as ownWeights reads them: a million and a
+  // half of them.
+  const auto fileWord = [](const char* p) {
+    std::uint32_t bits;
+    std::memcpy(&bits, p, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+      bits = __builtin_bswap32(bits);
+    }
+    return bits;
+  };
+  for (std::uint32_t slot = 0; !weights.empty() && slot < tableSlots; slot++) {
+    const std::uint32_t w = std::bit_cast<std::uint32_t>(weights[slot]);
+    const std::uint32_t mail = counts[0][slot];
+    const std::uint32_t junk = counts[1][slot];
+    if (w != fileWord(fileWeights + 4 * slot) ||
+        mail != fileWord(fileMail + 4 * slot) ||
+        junk != fileWord(fileJunk + 4 * slot)) {
+      appendBigEndian(slotBytes, slot, 4);
+      appendBigEndian(slotBytes, w, 4);
+      appendBigEndian(slotBytes, mail, 4);
+      appendBigEndian(slotBytes, junk, 4);
+    }
+  }
+  s.bias = bias;
+  s.learned[0] = learned[0];
+  s.learned[1] = learned[1];
+  s.counted[0] = counted[0];
+  s.counted[1] = counted[1];
+  s.next[0] = next[0];
+  s.next[1] = next[1];
+  s.slots = slotBytes;
+  return true;
+}
+
+bool learnedModel::standOn(const standing& s) {
+  if (fileTable == nullptr || fileCounts == nullptr || !weights.empty()) {
+    return false;
+  }
+  bias = s.bias;
+  learned[0] = s.learned[0];
+  learned[1] = s.learned[1];
+  counted[0] = s.counted[0];
+  counted[1] = s.counted[1];
+  next[0] = s.next[0];
+  next[1] = s.next[1];
+  standingSlots = s.slots;
+  return true;
 }
 
 }  // namespace chaffsift

@@ -152,6 +152,30 @@ class learnedModel {
   void write(std::ostream& os) const;
   void clear();
 
+  // Where a model stands against the file it was attached to, as the
+  // summary beside the file's journal keeps it: the header's numbers, and
+  // every slot whose weight or counts differ from the file's, sorted, each
+  // as its number, weight bits, mail count and junk count (4 bytes each,
+  // most significant first).
+  struct standing {
+    double bias = 0;
+    std::uint64_t learned[2] = {0, 0};
+    std::uint64_t counted[2] = {0, 0};
+    std::uint32_t next[2] = {0, 0};
+    std::string_view slots;
+  };
+  static constexpr std::size_t standingSlotBytes = 16;
+  // The standing of this model, its slots put in slotBytes; false for a
+  // model not attached to a file of the current format, whose table
+  // (still mapped) it compares with.
+  bool standingNow(standing& s, std::string& slotBytes) const;
+  // Scores as the standing says, over the attached file's table; its slots
+  // must stay valid while this model uses them. False, unchanged, for a
+  // model not attached to a file of the current format, or changed since.
+  // Only a fresh attach may follow: the kept messages are not the
+  // standing's.
+  bool standOn(const standing& s);
+
  private:
   // A message the model keeps: its hashes held, or, as read from a file,
   // left in the file's bytes until a training revisits it.
@@ -180,8 +204,12 @@ class learnedModel {
   static bool readKept(const char*& p, const char* end, kept& k);
   static std::vector<std::uint32_t> slotsOf(const kept& k);
   static kept keptOf(const message& m);
+  // The standing's values of a slot it holds; false for one it does not.
+  bool stoodOn(std::uint32_t slot, float& weight,
+               std::uint32_t (&slotCounts)[2]) const;
   float weight(std::uint32_t slot) const;
   std::uint32_t count(bool isJunk, std::uint32_t slot) const;
+  std::uint32_t countUnowned(bool isJunk, std::uint32_t slot) const;
   // Takes the weights and counts from the file into memory, to change them.
   void ownWeights();
   // The message's features counted once more, or once less (never below
@@ -247,6 +275,10 @@ class learnedModel {
   std::uint32_t pendingRings[2] = {0, 0};
   std::uint32_t pendingWindow = 0;
   legacyModel legacy;
+  // The table of the current-format file attached, whatever has changed
+  // since, and the slots of a standing scored from over it.
+  const char* attachedTable = nullptr;
+  std::string_view standingSlots;
 };
 
 }  // namespace chaffsift

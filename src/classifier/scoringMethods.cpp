@@ -32,6 +32,18 @@ void scoringMethods::importModel(const std::string& name) {
   chosen = model.get();
 }
 
+std::string scoringMethods::readModelJournal(const sharedBytes& journal,
+                                             const fileBinding& binding,
+                                             const sharedBytes& summary) {
+  return learned().readJournal(journal, binding, summary);
+}
+
+void scoringMethods::applyModelJournal() {
+  if (model) {
+    model->applyJournal();
+  }
+}
+
 void scoringMethods::prepareModelExport() {
   learned().beginChange();
 }

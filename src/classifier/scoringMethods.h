@@ -12,6 +12,8 @@
 #include "classifier/dictionaryMethod.h"
 #include "classifier/scoringMethod.h"
 #include "dictionary/dictionary.h"
+#include "platform/fileBinding.h"
+#include "platform/sharedBytes.h"
 
 namespace chaffsift {
 
@@ -39,6 +41,14 @@ class scoringMethods {
 
   // Scores with the model in this file from now on (the learned method).
   void importModel(const std::string& name);
+  // The imported model's journal and its summary (see
+  // learnedMethod::readJournal): the summary to keep, if any.
+  std::string readModelJournal(const sharedBytes& journal,
+                               const fileBinding& binding,
+                               const sharedBytes& summary);
+  // Learns a model journal left waiting, before the run's dictionary,
+  // which also counts it, is read or rates.
+  void applyModelJournal();
   // Checks what exporting the model will need (its damage ends the run),
   // so that it happens before the file is created.
   void prepareModelExport();

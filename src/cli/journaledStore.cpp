@@ -57,25 +57,35 @@ void mergeRecord(runState& run, const std::string& name,
 
 }  // namespace
 
-trainingJournal::contents readStoreSideFiles(runState& run,
-                                             const std::string& name,
-                                             scoringMethod& method) {
+void readModelSideFiles(runState& run, const std::string& name) {
   fileBinding binding;
   if (!fileBinding::of(name, binding)) {
     run.record.lose();
-    return {};
+    return;
   }
-  trainingJournal::contents journal = trainingJournal::parse(
-      trainingJournal::readFile(trainingJournal::nameFor(name)), binding);
-  trainingJournal::replay(journal.entries, method);
+  // Both mapped, as a dictionary's are, the summary after the journal.
+  const sharedBytes journal =
+      sharedBytes::mapped(trainingJournal::nameFor(name), "journal");
+  const std::string summaryName = journalSummary::nameFor(name);
+  const std::string fresh = run.methods.readModelJournal(
+      journal, binding,
+      journal.bytes.size() > trainingJournal::headerSize
+          ? sharedBytes::mapped(summaryName, "journal summary")
+          : sharedBytes());
+  // Kept for the classifications after this one, which then need not
+  // learn the journal again. Only a shortcut: written without waiting for
+  // the disk, and a directory that refuses it changes nothing.
+  if (!fresh.empty()) {
+    safeOutputFile::writeSideFile(summaryName, fresh, modeOf(name), false);
+  }
   // Rating messages needs no record: it waits for an option that does
   // (applyDeferredReads), with the journal's steps alone.
-  auto steps = std::make_shared<const std::vector<trainingRecord::step>>(
-      trainingJournal::recordSteps(journal.entries));
-  run.deferredRecord = [&run, name, binding, steps] {
-    mergeRecord(run, name, binding, *steps);
+  run.deferredRecord = [&run, name, binding, journal] {
+    mergeRecord(
+        run, name, binding,
+        trainingJournal::recordSteps(
+            trainingJournal::parse(journal.bytes, binding, false).entries));
   };
-  return journal;
 }
 
 void readDictionarySideFiles(runState& run, const std::string& name,
@@ -116,6 +126,7 @@ void applyDeferredReads(runState& run) {
     run.deferredRecord = nullptr;
     merge();
   }
+  run.methods.applyModelJournal();
   run.methods.dictionaryCounts().applyJournal();
 }
 

@@ -62,18 +62,18 @@ class journaledStore {
   // The journal's state: whether it is bound to the store, where its last
   // whole record ends (its entries are not kept).
   trainingJournal::contents journal;
-  // Extends the summary kept beside a dictionary's journal to the records
-  // just appended.
+  // Extends the summary kept beside the journal to the records just
+  // appended.
   void summarize();
 };
 
-// The store just read from name, bound by binding: replays its journal
-// into the method, and leaves merging its training record into the run's
-// (a store without one makes the record unknown) to applyDeferredReads.
-// Returns the journal as read.
-trainingJournal::contents readStoreSideFiles(runState& run,
-                                             const std::string& name,
-                                             scoringMethod& method);
+// The model just imported from name, bound by binding: scores from the
+// summary of its journal when that covers it, the journal then learned
+// only when an option needs more (applyDeferredReads), else learns the
+// journal now and writes the summary for the classifications after; and
+// leaves merging its training record into the run's (a store without one
+// makes the record unknown) to applyDeferredReads.
+void readModelSideFiles(runState& run, const std::string& name);
 // The same for a dictionary read under name; the record and the journal
 // wait, the journal with the dictionary method (which rates one message
 // from it directly), until applyDeferredReads.

@@ -127,6 +127,9 @@ int clearmailOption(runState& run, const char*) {
 }
 
 int engineOption(runState& run, const char* name) {
+  // The run's dictionary counts what a model's journal learns: before
+  // another method rates from it, the journal left waiting is learned.
+  run.methods.applyModelJournal();
   if (!run.methods.choose(name)) {
     optionError(run.program, "engine", name, scoringMethods::names());
   }
@@ -135,7 +138,7 @@ int engineOption(runState& run, const char* name) {
 
 int importOption(runState& run, const char* name) {
   run.methods.importModel(name);
-  readStoreSideFiles(run, name, run.methods.current());
+  readModelSideFiles(run, name);
   return keepGoing;
 }
 
