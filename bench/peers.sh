@@ -3,7 +3,11 @@
 # at its default settings and measured the same way in one run: training on
 # the two training folders, one process per test message, bulk
 # classification of every test message, peak resident memory, and the
-# verdicts at the default thresholds. Several rounds; every figure is the
+# verdicts at the default thresholds. The same one-process classification
+# also runs from stores whose journal is just short of its fold, one a
+# dictionary (--read) and one a learned model (--import), each trained on
+# the two folders and then given messages one process each (--update) until
+# one more would fold its journal. Several rounds; every figure is the
 # median, and every ratio chaffsift / peer is computed within a round and
 # then its median taken. Then how cost grows: training on 1, 2 and 4 copies
 # of the training set, and one classification against dictionaries of
@@ -12,8 +16,9 @@
 # Usage: bench/peers.sh [corpus.tar.gz]
 #   default corpus: ../shared/corpus/spamassassin-corpus.tar.gz beside the
 #   repository. Environment: ROUNDS (3), PEERS ("bogofilter spamprobe"),
-#   GROWTH (1; 0 skips the growth figures), WORK (a scratch folder that is
-#   kept; by default a fresh one that is removed).
+#   GROWTH (1; 0 skips the growth figures), JOURNAL (1; 0 skips the stores
+#   with a journal), WORK (a scratch folder that is kept; by default a fresh
+#   one that is removed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -22,6 +27,7 @@ corpusPack=${1:-../shared/corpus/spamassassin-corpus.tar.gz}
 rounds=${ROUNDS:-3}
 peers=${PEERS:-"bogofilter spamprobe"}
 growth=${GROWTH:-1}
+journal=${JOURNAL:-1}
 
 source bench/workFolder.sh
 # shellcheck disable=SC2086 # one word per peer
@@ -95,6 +101,8 @@ train_floor() {
 # exit status (spamprobe says it on standard output).
 one_chaffsift() { "$cs" --read D.chaffsift --classify "$1"; }
 one_pruned() { "$cs" --read D.chaffsift.pruned --classify "$1"; }
+one_journal() { "$cs" --read D.journal --classify "$1"; }
+one_learnedJournal() { "$cs" --import M.journal --classify "$1"; }
 one_bogofilter() { bogofilter -d D.bogofilter <"$1"; }
 one_spamprobe() { spamprobe -d D.spamprobe score "$1"; }
 # The same for the largest test message, under /usr/bin/time.
@@ -103,6 +111,12 @@ peak_chaffsift() {
 }
 peak_pruned() {
   measured "$cs" --read D.chaffsift.pruned --classify "$largest" >/dev/null
+}
+peak_journal() {
+  measured "$cs" --read D.journal --classify "$largest" >/dev/null
+}
+peak_learnedJournal() {
+  measured "$cs" --import M.journal --classify "$largest" >/dev/null
 }
 peak_bogofilter() {
   measured bogofilter -d D.bogofilter -I "$largest" >/dev/null
@@ -171,6 +185,92 @@ bulk_spamprobe() {
   measured spamprobe -d D.spamprobe score "${tests[@]}" >/dev/null 2>&1
 }
 
+# madeUpSingles LABEL MBOX ODD: the first 200 messages of MBOX as single
+# files single/NNNN.LABEL, each with a line of made-up words at the top of
+# its body, so that none is a message the store has learned; mail takes the
+# odd numbers (ODD 1) and junk the even ones (ODD 0), so that in order they
+# alternate.
+madeUpSingles() {
+  awk -v label="$1" -v odd="$3" '
+    function word(   len, k, w) {
+      x = (x * 16807) % 2147483647
+      len = 2 + x % 6
+      w = ""
+      for (k = 0; k < len; k++) {
+        x = (x * 16807) % 2147483647
+        w = w sprintf("%c", 97 + x % 26)
+      }
+      return w
+    }
+    BEGIN { x = 20021013 + odd }
+    /^From / {
+      if (f != "") close(f)
+      if (++n > 200) exit
+      f = sprintf("single/%04d.%s", 2 * n - odd, label)
+      inBody = 0
+    }
+    { print >f }
+    !inBody && $0 == "" {
+      inBody = 1
+      printf "%s%d %s%d %s%d\n", word(), n, word(), n, word(), n >f
+    }' "$2"
+}
+
+# writeTrained METHOD STORE: STORE trained on both folders, written afresh
+# by the program (a copy would not be bound to its side files).
+writeTrained() {
+  rm -f "$2" "$2".*
+  if [ "$1" = learned ]; then
+    "$cs" --engine learned --mail "$ham" --junk "$spam" --export "$2"
+  else
+    "$cs" --mail "$ham" --junk "$spam" --write "$2"
+  fi
+}
+learnSingle() {
+  if [ "$1" = learned ]; then
+    "$cs" --engine learned --update "$2" "--${3##*.}" "$3"
+  else
+    "$cs" --update "$2" "--${3##*.}" "$3"
+  fi
+}
+# atBound METHOD STORE: STORE with its journal just short of its fold.
+# Learning changes the journal alone until it folds (the journal shrinks):
+# count the messages that fit, then learn that many into a fresh store.
+atBound() {
+  local i=0 k before size
+  writeTrained "$1" "$2"
+  while :; do
+    if [ "$i" -ge "${#singles[@]}" ]; then
+      echo "$2: no fold after $i messages" >&2
+      exit 1
+    fi
+    before=$(stat -c %s "$2.journal" 2>/dev/null || echo 0)
+    learnSingle "$1" "$2" "${singles[i]}"
+    size=$(stat -c %s "$2.journal")
+    [ "$size" -ge "$before" ] || break
+    i=$((i + 1))
+  done
+  writeTrained "$1" "$2"
+  for ((k = 0; k < i; k++)); do
+    learnSingle "$1" "$2" "${singles[k]}"
+  done
+  record journalBytes "$1" 0 "$(stat -c %s "$2.journal")"
+  record journalMessages "$1" 0 "$i"
+  record storeBytes "$1" 0 "$(stat -c %s "$2")"
+}
+
+journalTools=""
+if [ "$journal" != 0 ]; then
+  echo "stores with a journal at its fold" >&2
+  rm -rf single && mkdir single
+  madeUpSingles mail "$ham" 1
+  madeUpSingles junk "$spam" 0
+  mapfile -t singles < <(ls single/*)
+  atBound default D.journal
+  atBound learned M.journal
+  journalTools="journal learnedJournal"
+fi
+
 tools="chaffsift $peers"
 for ((r = 1; r <= rounds; r++)); do
   echo "round $r of $rounds" >&2
@@ -182,8 +282,8 @@ for ((r = 1; r <= rounds; r++)); do
     record trainKb "$t" "$r" "$trainKb"
   done
   # shellcheck disable=SC2086
-  perMessage $tools pruned
-  for t in $tools pruned; do
+  perMessage $tools pruned $journalTools
+  for t in $tools pruned $journalTools; do
     record one "$t" "$r" "${oneNs[$t]}"
     record errors "$t" "$r" "$(errors "$t" | tr ' ' ,)"
   done
@@ -191,7 +291,7 @@ for ((r = 1; r <= rounds; r++)); do
     "bulk_$t"
     record bulk "$t" "$r" "$elapsedNs"
   done
-  for t in $tools pruned; do
+  for t in $tools pruned $journalTools; do
     "peak_$t"
     record classifyKb "$t" "$r" "$peakKb"
   done

@@ -1,7 +1,8 @@
 # Turns the records of bench/peers.sh ("metric tool round value") into the
 # table, the ratios chaffsift / peer and the growth figures. Every figure is
 # a median over the rounds; a ratio is taken within each round first.
-# Variables: tools (chaffsift and the peers), peers.
+# Variables: tools (chaffsift and the peers), peers. The rows of the stores
+# with a journal show only when the run measured them.
 
 function median(list,    n, a, i, j, t) {
   n = split(list, a, " ")
@@ -46,6 +47,7 @@ function verdicts(tool,    n, a, i, fp, fn, ind, best) {
 
 END {
   nTests = byRound["tests", "all", 0]
+  journal = ("one", "journal", 1) in byRound
   nt = split(tools, tool, " ")
   np = split(peers, peer, " ")
   floorS = med("train", "floor") / 1e9
@@ -65,7 +67,23 @@ END {
       printf "| chaffsift, pruned dictionary | | | %.1f ms | | - / %.1f MB | %s |\n",
         med("one", "pruned") / 1e6, med("classifyKb", "pruned") / 1024,
         verdicts("pruned")
+      if (journal) {
+        printf "| chaffsift, journal at its fold bound | | | %.1f ms | | - / %.1f MB | %s |\n",
+          med("one", "journal") / 1e6, med("classifyKb", "journal") / 1024,
+          verdicts("journal")
+        printf "| chaffsift --engine learned, journal at its fold bound | | | %.1f ms | | - / %.1f MB | %s |\n",
+          med("one", "learnedJournal") / 1e6,
+          med("classifyKb", "learnedJournal") / 1024, verdicts("learnedJournal")
+      }
     }
+  }
+  if (journal) {
+    printf "\nJournal at its fold bound: dictionary %d bytes after %d messages beside a %d-byte store;",
+      byRound["journalBytes", "default", 0], byRound["journalMessages", "default", 0],
+      byRound["storeBytes", "default", 0]
+    printf " learned model %d bytes after %d messages beside a %d-byte store\n",
+      byRound["journalBytes", "learned", 0], byRound["journalMessages", "learned", 0],
+      byRound["storeBytes", "learned", 0]
   }
 
   print "\nRatios chaffsift ÷ peer, taken in each round; median, then the rounds:"
@@ -80,6 +98,14 @@ END {
       target ? (x <= 0.7 ? "  target <= 0.7: met" : "  target <= 0.7: NOT MET") : "", roundList(perRound)
     x = ratio("one", "pruned", p, 0)
     printf "  one message, pruned dictionary ÷ %s: %.2f   (rounds:%s)\n", p, x, roundList(perRound)
+    if (journal) {
+      x = ratio("one", "journal", p, 0)
+      printf "  one message, journal at its fold bound ÷ %s: %.2f%s   (rounds:%s)\n", p, x,
+        target ? (x <= 0.6 ? "  target <= 0.6: met" : "  target <= 0.6: NOT MET") : "", roundList(perRound)
+      x = ratio("one", "learnedJournal", p, 0)
+      printf "  one message, --engine learned, journal at its fold bound ÷ %s: %.2f%s   (rounds:%s)\n", p, x,
+        target ? (x <= 0.6 ? "  target <= 0.6: met" : "  target <= 0.6: NOT MET") : "", roundList(perRound)
+    }
     x = ratio("bulk", "chaffsift", p, 1)
     printf "  bulk messages per second ÷ %s: %.2f%s   (rounds:%s)\n", p, x,
       target ? (x >= 1.5 ? "  target >= 1.5: met" : "  target >= 1.5: NOT MET") : "", roundList(perRound)
