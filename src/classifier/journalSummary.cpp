@@ -72,28 +72,45 @@ bool before(const summaryWord& a, const summaryWord& b) {
 
 }  // namespace
 
-bool journalSummary::attach(std::string_view bytes, const fileBinding& store,
-                            std::string_view journal) {
-  if (bytes.size() < headerSize + 4 || bytes.substr(0, magic.size()) != magic ||
-      crc32c(bytes.substr(0, headerSize - 4)) !=
-          at32(bytes.data() + headerSize - 4) ||
+std::size_t journalSummary::coveredBy(std::string_view bytes,
+                                      std::string_view magic,
+                                      std::size_t headerBytes,
+                                      const fileBinding& store,
+                                      std::string_view journal) {
+  if (bytes.size() < headerBytes + 4 ||
+      bytes.substr(0, magic.size()) != magic ||
+      crc32c(bytes.substr(0, headerBytes - 4)) !=
+          at32(bytes.data() + headerBytes - 4) ||
       fileBinding::decode(bytes.data() + magic.size()) != store) {
-    return false;
+    return 0;
   }
   const char* p = bytes.data() + magic.size() + fileBinding::encodedSize;
   const std::uint64_t coveredEnd = decodeBigEndian(p, 8);
-  const std::uint32_t checksum = at32(p + 8);
+  const std::size_t body = bytes.size() - headerBytes - 4;
+  if (coveredEnd > journal.size() || coveredEnd < trainingJournal::headerSize ||
+      crc32c(bytes.substr(headerBytes, body)) !=
+          at32(bytes.data() + bytes.size() - 4) ||
+      crc32c(journal.substr(0, coveredEnd)) != at32(p + 8)) {
+    return 0;
+  }
+  return static_cast<std::size_t>(coveredEnd);
+}
+
+bool journalSummary::attach(std::string_view bytes, const fileBinding& store,
+                            std::string_view journal) {
+  const std::size_t coveredEnd =
+      coveredBy(bytes, magic, headerSize, store, journal);
+  if (coveredEnd == 0) {
+    return false;
+  }
+  const char* p = bytes.data() + magic.size() + fileBinding::encodedSize;
   const std::uint64_t steps = decodeBigEndian(p + 12, 8);
   const std::uint64_t mail = decodeBigEndian(p + 20, 8);
   const std::uint64_t junk = decodeBigEndian(p + 28, 8);
   const std::uint64_t count = at32(p + 36);
   const std::size_t body = bytes.size() - headerSize - 4;
-  if (coveredEnd > journal.size() || coveredEnd < trainingJournal::headerSize ||
-      steps == 0 || mail > UINT32_MAX || junk > UINT32_MAX ||
-      count > body / 20 ||
-      crc32c(bytes.substr(headerSize, body)) !=
-          at32(bytes.data() + bytes.size() - 4) ||
-      crc32c(journal.substr(0, coveredEnd)) != checksum) {
+  if (steps == 0 || mail > UINT32_MAX || junk > UINT32_MAX ||
+      count > body / 20) {
     return false;
   }
   // Every place must lead to a whole word inside the words.
@@ -108,8 +125,8 @@ bool journalSummary::attach(std::string_view bytes, const fileBinding& store,
     }
   }
   data = bytes;
-  end = static_cast<std::size_t>(coveredEnd);
-  journalChecksum = checksum;
+  end = coveredEnd;
+  journalChecksum = at32(p + 8);
   stepCount = steps;
   added[dictionaryWord::Mail] = static_cast<std::uint32_t>(mail);
   added[dictionaryWord::Junk] = static_cast<std::uint32_t>(junk);

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "classifier/trainingJournal.h"
+#include "classifier/journalSummary.h"
 #include "platform/bigEndian.h"
 #include "platform/crc32c.h"
 
@@ -42,14 +42,12 @@ std::string modelSummary::of(const learnedModel::standing& s,
 
 bool modelSummary::attach(std::string_view bytes, const fileBinding& store,
                           std::string_view journal) {
-  if (bytes.size() < headerSize + 4 || bytes.substr(0, magic.size()) != magic ||
-      crc32c(bytes.substr(0, headerSize - 4)) !=
-          at32(bytes.data() + headerSize - 4) ||
-      fileBinding::decode(bytes.data() + magic.size()) != store) {
+  const std::size_t coveredEnd =
+      journalSummary::coveredBy(bytes, magic, headerSize, store, journal);
+  if (coveredEnd == 0) {
     return false;
   }
   const char* p = bytes.data() + magic.size() + fileBinding::encodedSize;
-  const std::uint64_t coveredEnd = decodeBigEndian(p, 8);
   learnedModel::standing s;
   s.bias = std::bit_cast<double>(decodeBigEndian(p + 12, 8));
   s.learned[0] = decodeBigEndian(p + 20, 8);
@@ -60,12 +58,8 @@ bool modelSummary::attach(std::string_view bytes, const fileBinding& store,
   s.next[1] = at32(p + 56);
   const std::uint64_t count = at32(p + 60);
   const std::size_t body = bytes.size() - headerSize - 4;
-  if (coveredEnd > journal.size() || coveredEnd < trainingJournal::headerSize ||
-      !std::isfinite(s.bias) ||
-      body != count * learnedModel::standingSlotBytes ||
-      crc32c(bytes.substr(headerSize, body)) !=
-          at32(bytes.data() + bytes.size() - 4) ||
-      crc32c(journal.substr(0, coveredEnd)) != at32(p + 8)) {
+  if (!std::isfinite(s.bias) ||
+      body != count * learnedModel::standingSlotBytes) {
     return false;
   }
   // Scores read these weights as they read the table's: sorted, in the
@@ -81,7 +75,7 @@ bool modelSummary::attach(std::string_view bytes, const fileBinding& store,
     }
   }
   s.slots = std::string_view(slots, body);
-  end = static_cast<std::size_t>(coveredEnd);
+  end = coveredEnd;
   state = s;
   return true;
 }
