@@ -45,7 +45,8 @@ constexpr crcTables crc = makeCrcTables();
 // 32 bits.
 constexpr std::size_t stride = 8192;
 
-std::uint32_t timesMap(const std::uint32_t (&map)[32], std::uint32_t v) {
+constexpr std::uint32_t timesMap(const std::array<std::uint32_t, 32>& map,
+                                 std::uint32_t v) {
   std::uint32_t out = 0;
   for (int bit = 0; v != 0; bit++, v >>= 1) {
     out ^= (v & 1) != 0 ? map[bit] : 0;
@@ -53,28 +54,36 @@ std::uint32_t timesMap(const std::uint32_t (&map)[32], std::uint32_t v) {
   return out;
 }
 
-__attribute__((target("sse4.2"))) const std::uint32_t (&strideMap())[32] {
-  static std::uint32_t map[32];
-  static bool made = false;
-  if (!made) {
-    for (int bit = 0; bit < 32; bit++) {
-      std::uint64_t reg = std::uint64_t{1} << bit;
-      for (std::size_t i = 0; i < stride / 8; i++) {
-        reg = _mm_crc32_u64(reg, 0);
-      }
-      map[bit] = static_cast<std::uint32_t>(reg);
+// Made at compile time: the map of one zero byte, from the tables, squared
+// until it spans the stride (a power of two). Made at run time, a zero
+// word at a time through the instruction, it cost every process that
+// checks a journal of some kilobytes 30,000 instructions of three cycles
+// each, one after another.
+constexpr std::array<std::uint32_t, 32> makeStrideMap() {
+  static_assert((stride & (stride - 1)) == 0);
+  std::array<std::uint32_t, 32> map{};
+  for (std::size_t bit = 0; bit < 32; bit++) {
+    const std::uint32_t reg = std::uint32_t{1} << bit;
+    map[bit] = crc[0][reg & 0xFF] ^ (reg >> 8);
+  }
+  for (std::size_t span = 1; span < stride; span *= 2) {
+    std::array<std::uint32_t, 32> twice{};
+    for (std::size_t bit = 0; bit < 32; bit++) {
+      twice[bit] = timesMap(map, map[bit]);
     }
-    made = true;
+    map = twice;
   }
   return map;
 }
+
+constexpr std::array<std::uint32_t, 32> strideMap = makeStrideMap();
 
 __attribute__((target("sse4.2"))) std::uint32_t crc32cByInstruction(
     const unsigned char* p, std::size_t n, std::uint32_t c) {
   // The instruction takes three cycles to give its result and can start
   // one every cycle: three strides at once go three times as fast.
   if (n >= 3 * stride) {
-    const std::uint32_t(&map)[32] = strideMap();
+    const std::array<std::uint32_t, 32>& map = strideMap;
     for (; n >= 3 * stride; n -= 3 * stride, p += 3 * stride) {
       std::uint64_t a = c;
       std::uint64_t b = 0;
