@@ -100,7 +100,7 @@ sameRatings "summary of another journal"
 # A learned model's classification learns its journal again once and
 # keeps a summary of where that leaves the model, which the next one reads
 # (and leaves as it is): the same rating as one run's model either way,
-# with a summary cut or of another journal too.
+# with a summary cut, of another journal, or that cannot be written too.
 sameLearnedRatings() {
   local m want
   for m in j3 m3 j1; do
@@ -130,6 +130,10 @@ run --engine learned --update lo --mail msg/m2
 run --import lo --test msg/j3 >/dev/null
 cp lo.journal-summary l.journal-summary
 sameLearnedRatings "model summary of another journal"
+rm l.journal-summary
+mkdir l.journal-summary
+sameLearnedRatings "model summary that cannot be written"
+rmdir l.journal-summary
 
 # A journal cut at every byte of its last record: readers see the records
 # before it, and the next writer cuts the torn tail before appending.
