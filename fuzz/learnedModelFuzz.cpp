@@ -64,7 +64,7 @@ void exercise(const std::string& bytes) {
   const std::string written = bytesOf(m);
   // Byte 19 is the low byte of the version: the current format comes back
   // byte for byte.
-  FUZZ_CHECK(bytes[19] != 4 || written == bytes);
+  FUZZ_CHECK(bytes[19] != 5 || written == bytes);
 
   learnedModel again;
   FUZZ_CHECK(again.attach(written.data(), written.size()) ==

@@ -3,7 +3,7 @@
 # models and index files private to their owner, rewrites keeping the mode
 # of the file they replace; an index file name that another user has turned
 # into a link or a pipe replaced, never followed or written into; a pipe
-# where a file is read never waits.
+# where a file is read never waits; a model damaged in place is refused.
 # Usage: tests/storeFiles.sh PROGRAM FIXTURE_DIR
 set -euo pipefail
 
@@ -191,5 +191,24 @@ run --read cut.bin --write cut.bin
 cutUnderRun cut.bin "Cannot read dictionary file" --read cut.bin
 cp model.bin cutModel.bin
 cutUnderRun cutModel.bin "Cannot read learned model file" --import cutModel.bin
+
+# A model whose table changed in place after it was written, its checksums
+# left as they were: a classification and an examination, which check each
+# block of the table they read, and a training, which checks all of it,
+# end the run.
+run --engine learned "${train[@]}" --export damaged.model
+head -c $((4 << 19)) /dev/zero | tr '\0' '\1' |
+  dd of=damaged.model bs=65536 seek=104 oflag=seek_bytes conv=notrunc \
+    status=none
+damagedEnds() {
+  local status=0
+  run --import damaged.model "$@" >/dev/null 2>err.txt || status=$?
+  [ "$status" -eq 1 ] && grep -q "^Damaged learned model file" err.txt ||
+    fail "a damaged table passed $*: status $status, $(cat err.txt)"
+}
+damagedEnds --classify "$fixtures/mailMessage.eml"
+damagedEnds --exammail "$fixtures/pipelineMail.mbox"
+damagedEnds --mail "$fixtures/mailMessage.eml" --export damaged.out
+[ ! -e damaged.out ] || fail "a damaged model was written"
 
 echo "storeFiles.sh: all checks passed"

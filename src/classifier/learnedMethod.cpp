@@ -78,13 +78,23 @@ void learnedMethod::settle() {
 }
 
 double learnedMethod::junkProbability(const tokenizedMessage& message) const {
-  return model.junkProbability(modelMessage(message, false));
+  const double p = model.junkProbability(modelMessage(message, false));
+  endIfDamaged();
+  return p;
+}
+
+void learnedMethod::endIfDamaged() const {
+  // The file's table is checked a block at a time as scores read it.
+  if (model.tableDamaged()) {
+    fatalFileError("Damaged learned model file", fileName);
+  }
 }
 
 double learnedMethod::explain(const tokenizedMessage& message,
                               std::ostream* log,
                               std::vector<std::string>*) const {
   const double z = model.score(modelMessage(message, false));
+  endIfDamaged();
   if (log != nullptr) {
     *log << "Learned score " << std::setprecision(5) << z << " from "
          << message.size() << " distinct tokens\n";
@@ -121,8 +131,10 @@ void learnedMethod::importFile(const std::string& name) {
   bytes = std::move(file);
   fileName = name;
   if (verbose) {
+    const std::size_t weights = model.weightCount();
+    endIfDamaged();
     std::cerr << "Learned model holds " << model.learnedCount() << " messages, "
-              << model.weightCount() << " token weights.\n";
+              << weights << " token weights.\n";
   }
 }
 

@@ -70,6 +70,8 @@ class learnedMethod : public scoringMethod {
 
  private:
   learnedModel& changeable();
+  // Ends the run when what was read of the model's file was damaged.
+  void endIfDamaged() const;
 
   scoringMethod* words;
   learnedModel model;

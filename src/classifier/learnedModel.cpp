@@ -16,31 +16,41 @@ namespace chaffsift {
 
 namespace {
 
-// The file: magic, version 4, table bits, bias, mail and junk messages
+// The file: magic, version 5, table bits, bias, mail and junk messages
 // learned, the messages kept of each kind, where each kind's next revisit
 // is, the trainings of the window, the mail and junk messages counted, the
-// bytes after the table, and the checksums of the table, of those bytes
-// and of the header before them; then the table: the weights (float bits),
-// the mail counts and the junk counts; then the kept messages, mail first,
-// and the window's trainings, oldest first. Every number most significant
-// byte first. Version 3 is the same without the messages counted and the
-// counts.
+// bytes after the block checksums, and the checksums of the block
+// checksums, of those bytes and of the header before them; then the table:
+// the weights (float bits), the mail counts and the junk counts; then the
+// CRC-32C of each block of blockBytes of the table; then the kept
+// messages, mail first, and the window's trainings, oldest first. Every
+// number most significant byte first. Version 4 is the same with one
+// checksum of the whole table instead of the blocks'; version 3 is version
+// 4 without the messages counted and the counts.
 constexpr const char (&magic)[16] = modelMagic;
-constexpr std::uint32_t formatVersion = 4;
+constexpr std::uint32_t formatVersion = 5;
 constexpr std::size_t tableSlots = std::size_t{1} << learnedModel::tableBits;
 constexpr std::size_t weightBytes = 4 * tableSlots;
+// A classification reads some thousand slots of the 6 MiB table: it checks
+// the blocks it reads, not the whole table (which cost it more than all
+// else it does). Small blocks keep that to a few hundred kilobytes.
+constexpr std::size_t blockBytes = 128;
 
 struct fileLayout {
   std::size_t headerSize;
   std::size_t countedAt;  // 0: no counts
   std::size_t restBytesAt;
   std::size_t tableBytes;
+  std::size_t blockSumBytes;  // 0: one checksum of the whole table
   std::size_t tableChecksumAt() const { return restBytesAt + 8; }
   std::size_t restChecksumAt() const { return restBytesAt + 12; }
   std::size_t headerChecksumAt() const { return restBytesAt + 16; }
+  std::size_t restAt() const { return headerSize + tableBytes + blockSumBytes; }
 };
-constexpr fileLayout current{104, 68, 84, 3 * weightBytes};
-constexpr fileLayout beforeCounts{88, 0, 68, weightBytes};
+constexpr fileLayout current{104, 68, 84, 3 * weightBytes,
+                             4 * (3 * weightBytes / blockBytes)};
+constexpr fileLayout wholeTableSum{104, 68, 84, 3 * weightBytes, 0};
+constexpr fileLayout beforeCounts{88, 0, 68, weightBytes, 0};
 
 // Four bytes of a float, most significant first: finite unless its eight
 // exponent bits, which straddle the first two bytes, are all ones.
@@ -174,10 +184,34 @@ namespace {
 
 // The header's numbers that sealing and attaching both need.
 bool sizesAddUp(const char* data, std::size_t size, const fileLayout& f) {
-  return size >= f.headerSize + f.tableBytes &&
+  return size >= f.restAt() &&
          decodeBigEndian(data + 20, 4) == learnedModel::tableBits &&
-         decodeBigEndian(data + f.restBytesAt, 8) ==
-             size - f.headerSize - f.tableBytes;
+         decodeBigEndian(data + f.restBytesAt, 8) == size - f.restAt();
+}
+
+// Whether every weight of these table bytes, whole words in the machine's
+// order, is finite: a float is not when its eight exponent bits, the low
+// seven of its first byte and the top one of its second, are all ones.
+bool finiteWeights(const char* table, std::size_t bytes) {
+  const std::uint32_t exponent =
+      std::endian::native == std::endian::little ? 0x807Fu : 0x7F800000u;
+  std::uint32_t notFinite = 0;
+  for (std::size_t at = 0; at < bytes; at += 4) {
+    std::uint32_t bits;
+    std::memcpy(&bits, table + at, 4);
+    notFinite |= (bits & exponent) == exponent ? 1u : 0u;
+  }
+  return notFinite == 0;
+}
+
+// The block checksums of a table, as the file keeps them.
+std::string blockSumsOf(std::string_view table) {
+  std::string sums;
+  sums.reserve(4 * (table.size() / blockBytes));
+  for (std::size_t at = 0; at < table.size(); at += blockBytes) {
+    appendBigEndian(sums, crc32c(table.substr(at, blockBytes)), 4);
+  }
+  return sums;
 }
 
 }  // namespace
@@ -189,13 +223,13 @@ bool learnedModel::sealChecksums(std::string& bytes) {
       !sizesAddUp(bytes.data(), bytes.size(), current)) {
     return false;
   }
+  const std::string sums = blockSumsOf(
+      std::string_view(bytes).substr(current.headerSize, current.tableBytes));
+  bytes.replace(current.headerSize + current.tableBytes, sums.size(), sums);
   const std::string_view all(bytes);
-  encodeBigEndian(&bytes[current.tableChecksumAt()],
-                  crc32c(all.substr(current.headerSize, current.tableBytes)),
-                  4);
+  encodeBigEndian(&bytes[current.tableChecksumAt()], crc32c(sums), 4);
   encodeBigEndian(&bytes[current.restChecksumAt()],
-                  crc32c(all.substr(current.headerSize + current.tableBytes)),
-                  4);
+                  crc32c(all.substr(current.restAt())), 4);
   encodeBigEndian(&bytes[current.headerChecksumAt()],
                   crc32c(all.substr(0, current.headerChecksumAt())), 4);
   return true;
@@ -268,6 +302,34 @@ bool learnedModel::stoodOn(std::uint32_t slot, float& weight,
   return false;
 }
 
+bool learnedModel::blockSound(std::size_t at) const {
+  const std::size_t block = at / blockBytes;
+  std::uint64_t& checked = checkedBlocks[block / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (block % 64);
+  if ((checked & bit) != 0) {
+    return true;
+  }
+  const char* start = fileTable + block * blockBytes;
+  if (crc32c({start, blockBytes}) !=
+          decodeBigEndian(blockSums + 4 * block, 4) ||
+      (at < weightBytes && !finiteWeights(start, blockBytes))) {
+    damagedTable = true;
+    return false;
+  }
+  checked |= bit;
+  return true;
+}
+
+bool learnedModel::wholeTableSound() const {
+  for (std::size_t at = 0; blockSums != nullptr && at < current.tableBytes;
+       at += blockBytes) {
+    if (!blockSound(at)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 float learnedModel::weight(std::uint32_t slot) const {
   if (!weights.empty()) {
     return weights[slot];
@@ -277,7 +339,11 @@ float learnedModel::weight(std::uint32_t slot) const {
   if (!standingSlots.empty() && stoodOn(slot, w, c)) {
     return w;
   }
-  return fileTable == nullptr ? 0.0f : floatAt(fileTable + 4 * slot);
+  if (fileTable == nullptr ||
+      (blockSums != nullptr && !blockSound(4 * std::size_t{slot}))) {
+    return 0.0f;
+  }
+  return floatAt(fileTable + 4 * slot);
 }
 
 std::uint32_t learnedModel::count(bool isJunk, std::uint32_t slot) const {
@@ -296,10 +362,11 @@ std::uint32_t learnedModel::countUnowned(bool isJunk,
   if (!standingSlots.empty() && stoodOn(slot, w, c)) {
     return c[isJunk];
   }
-  return fileCounts == nullptr
-             ? 0
-             : static_cast<std::uint32_t>(decodeBigEndian(
-                   fileCounts + (isJunk ? weightBytes : 0) + 4 * slot, 4));
+  const std::size_t at = (isJunk ? 2 : 1) * weightBytes + 4 * std::size_t{slot};
+  if (fileCounts == nullptr || (blockSums != nullptr && !blockSound(at))) {
+    return 0;
+  }
+  return static_cast<std::uint32_t>(decodeBigEndian(fileTable + at, 4));
 }
 
 void learnedModel::ownWeights() {
@@ -633,10 +700,12 @@ learnedModel::attachResult learnedModel::attach(const char* data,
         return Damaged;
     }
   }
-  if (version != formatVersion && version != 3) {
+  if (version < 3 || version > formatVersion) {
     return UnsupportedVersion;
   }
-  const fileLayout& f = version == formatVersion ? current : beforeCounts;
+  const fileLayout& f = version == formatVersion ? current
+                        : version == 4           ? wholeTableSum
+                                                 : beforeCounts;
   if (size < f.headerSize ||
       crc32c({data, f.headerChecksumAt()}) !=
           decodeBigEndian(data + f.headerChecksumAt(), 4) ||
@@ -656,29 +725,25 @@ learnedModel::attachResult learnedModel::attach(const char* data,
     fileCounted[0] = decodeBigEndian(data + f.countedAt, 8);
     fileCounted[1] = decodeBigEndian(data + f.countedAt + 8, 8);
   }
-  // Scoring reads the table straight from the file: every weight is
-  // checked here, so that no score is NaN.
+  // Scoring reads the table straight from the file: every weight it reads
+  // is checked, so that no score is NaN; here, or block by block as it
+  // reads them.
   const char* table = data + f.headerSize;
-  if (crc32c({table, f.tableBytes}) !=
-      decodeBigEndian(data + f.tableChecksumAt(), 4)) {
-    return Damaged;
-  }
-  // Read as whole words in the machine's order: a float is not finite when
-  // its eight exponent bits, the low seven of its first byte and the top
-  // one of its second, are all ones.
-  const std::uint32_t exponent =
-      std::endian::native == std::endian::little ? 0x807Fu : 0x7F800000u;
-  std::uint32_t notFinite = 0;
-  for (std::size_t s = 0; s < tableSlots; s++) {
-    std::uint32_t bits;
-    std::memcpy(&bits, table + 4 * s, 4);
-    notFinite |= (bits & exponent) == exponent ? 1u : 0u;
-  }
-  if (notFinite != 0) {
+  const char* sums = f.blockSumBytes == 0 ? nullptr : table + f.tableBytes;
+  if (sums != nullptr
+          ? crc32c({sums, f.blockSumBytes}) !=
+                decodeBigEndian(data + f.tableChecksumAt(), 4)
+          : crc32c({table, f.tableBytes}) !=
+                    decodeBigEndian(data + f.tableChecksumAt(), 4) ||
+                !finiteWeights(table, weightBytes)) {
     return Damaged;
   }
   clear();
   fileTable = table;
+  blockSums = sums;
+  if (sums != nullptr) {
+    checkedBlocks.assign(f.tableBytes / blockBytes / 64, 0);
+  }
   if (f.countedAt != 0) {
     attachedTable = table;
     fileCounts = table + weightBytes;
@@ -692,7 +757,7 @@ learnedModel::attachResult learnedModel::attach(const char* data,
   learned[1] = decodeBigEndian(data + 40, 8);
   next[0] = static_cast<std::uint32_t>(decodeBigEndian(data + 56, 4));
   next[1] = static_cast<std::uint32_t>(decodeBigEndian(data + 60, 4));
-  pending = table + f.tableBytes;
+  pending = data + f.restAt();
   pendingEnd = data + size;
   pendingChecksum =
       static_cast<std::uint32_t>(decodeBigEndian(data + f.restChecksumAt(), 4));
@@ -777,6 +842,10 @@ bool learnedModel::loadState() {
   }
   if (pending == nullptr) {
     return true;
+  }
+  // Training and writing read the whole table: all of it is checked.
+  if (!wholeTableSound()) {
+    return false;
   }
   const std::string_view rest(pending,
                               static_cast<std::size_t>(pendingEnd - pending));
@@ -891,10 +960,12 @@ void learnedModel::write(std::ostream& os) const {
   assert(!statePending());
   // The checksums go in the header before what they sum: one pass to sum,
   // one to write, neither holding more than a block.
-  std::uint32_t tableChecksum = 0;
-  encodeTable([&tableChecksum](const std::string& block) {
-    tableChecksum = crc32c(block, tableChecksum);
-  });
+  // The table comes in pieces of 64 KiB (the last one empty): whole
+  // blocks.
+  std::string sums;
+  sums.reserve(current.blockSumBytes);
+  encodeTable(
+      [&sums](const std::string& piece) { sums += blockSumsOf(piece); });
   std::uint32_t restChecksum = 0;
   std::uint64_t restSize = 0;
   encodeRest([&restChecksum, &restSize](const std::string& block) {
@@ -915,7 +986,7 @@ void learnedModel::write(std::ostream& os) const {
   appendBigEndian(head, counted[0], 8);
   appendBigEndian(head, counted[1], 8);
   appendBigEndian(head, restSize, 8);
-  appendBigEndian(head, tableChecksum, 4);
+  appendBigEndian(head, crc32c(sums), 4);
   appendBigEndian(head, restChecksum, 4);
   appendBigEndian(head, crc32c(head), 4);
   const auto put = [&os](const std::string& block) {
@@ -923,6 +994,7 @@ void learnedModel::write(std::ostream& os) const {
   };
   put(head);
   encodeTable(put);
+  put(sums);
   encodeRest(put);
 }
 
@@ -945,6 +1017,9 @@ void learnedModel::clear() {
   legacy = legacyModel();
   attachedTable = nullptr;
   standingSlots = {};
+  blockSums = nullptr;
+  checkedBlocks.clear();
+  damagedTable = false;
 }
 
 bool learnedModel::standingNow(standing& s, std::string& slotBytes) const {

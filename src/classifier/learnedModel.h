@@ -132,6 +132,10 @@ class learnedModel {
   std::uint64_t countedMessages(bool isJunk) const { return counted[isJunk]; }
   // Weights that are not 0.
   std::size_t weightCount() const;
+  // Whether a score, or a count of weights, read a block of the file's
+  // table that is damaged (and took it for 0s): the file is damaged, and
+  // what was read from it does not count.
+  bool tableDamaged() const { return damagedTable; }
 
   // z of a message: bias, the weights of its features and their evidence.
   double score(const message& m) const;
@@ -139,13 +143,14 @@ class learnedModel {
 
   // Uses the bytes of a model file, which must stay valid while this model
   // uses them (until the next change or attach). Checks the header and the
-  // whole weight table; the kept messages wait for loadState. Leaves the
-  // model alone unless Attached.
+  // checksums of the table's blocks (of a file of the format before, the
+  // whole table); each block is checked when first read, the kept messages
+  // wait for loadState. Leaves the model alone unless Attached.
   attachResult attach(const char* data, std::size_t size);
-  // Decodes and checks the kept messages of an attached file, or learns
-  // again the messages an earlier format kept; false, with the model left
-  // as attached, when they are damaged. Training, forgetting and writing
-  // need it.
+  // Checks the whole table, and decodes and checks the kept messages of an
+  // attached file, or learns again the messages an earlier format kept;
+  // false, with the model left as attached, when they are damaged.
+  // Training, forgetting and writing need it.
   bool loadState();
   bool statePending() const { return pending != nullptr || legacy.attached(); }
   // The whole model in the current format.
@@ -207,6 +212,11 @@ class learnedModel {
   // The standing's values of a slot it holds; false for one it does not.
   bool stoodOn(std::uint32_t slot, float& weight,
                std::uint32_t (&slotCounts)[2]) const;
+  // Whether the block of the file's table holding the byte at is as its
+  // checksum says, with finite weights; checked once, and when it is not,
+  // the table is damaged.
+  bool blockSound(std::size_t at) const;
+  bool wholeTableSound() const;
   float weight(std::uint32_t slot) const;
   std::uint32_t count(bool isJunk, std::uint32_t slot) const;
   std::uint32_t countUnowned(bool isJunk, std::uint32_t slot) const;
@@ -279,6 +289,11 @@ class learnedModel {
   // since, and the slots of a standing scored from over it.
   const char* attachedTable = nullptr;
   std::string_view standingSlots;
+  // The file's block checksums, or null when attach checked the whole
+  // table; the blocks found sound so far, a bit each; whether one was not.
+  const char* blockSums = nullptr;
+  mutable std::vector<std::uint64_t> checkedBlocks;
+  mutable bool damagedTable = false;
 };
 
 }  // namespace chaffsift

@@ -11,15 +11,34 @@
 #include <string>
 #include <vector>
 
+#include "platform/bigEndian.h"
+#include "platform/crc32c.h"
+
 namespace chaffsift {
 
 namespace {
 
 // The file's header, and its table: the weights, then the mail and the junk
-// counts, four bytes each.
+// counts, four bytes each; then a checksum of each block of 128 bytes of
+// the table.
 constexpr std::size_t headerBytes = 104;
 constexpr std::size_t tableBytes =
     3 * (std::size_t{4} << learnedModel::tableBits);
+constexpr std::size_t blockSumBytes = 4 * (tableBytes / 128);
+constexpr std::size_t restAt = headerBytes + tableBytes + blockSumBytes;
+
+// The same model in the format before, with one checksum of the whole
+// table and no block checksums.
+std::string asFormat4(const std::string& file) {
+  std::string old =
+      file.substr(0, headerBytes + tableBytes) + file.substr(restAt);
+  old[19] = 4;
+  encodeBigEndian(&old[92],
+                  crc32c(std::string_view(old).substr(headerBytes, tableBytes)),
+                  4);
+  encodeBigEndian(&old[100], crc32c(std::string_view(old).substr(0, 100)), 4);
+  return old;
+}
 
 std::string bytesOf(const learnedModel& m) {
   std::ostringstream os;
@@ -389,7 +408,7 @@ TEST(learnedModel, attachRefusesWhatIsNotAModel) {
   trainAll(good, samples);
   const std::string file = bytesOf(good);
   std::string laterVersion = file;
-  laterVersion[19] = 5;
+  laterVersion[19] = 6;
   std::string noVersion = file;
   noVersion[19] = 0;
   std::string otherTable = file;
@@ -407,6 +426,7 @@ TEST(learnedModel, attachRefusesWhatIsNotAModel) {
   nanWeight[headerBytes] = '\x7F';
   nanWeight[headerBytes + 1] = '\xC0';
   ASSERT_TRUE(learnedModel::sealChecksums(nanWeight));
+  const std::string oldNanWeight = asFormat4(nanWeight);
   std::ifstream dictionaryFile(CHAFFSIFT_FIXTURES "/notADictionary.bin",
                                std::ios::binary);
   const std::string other((std::istreambuf_iterator<char>(dictionaryFile)),
@@ -428,7 +448,7 @@ TEST(learnedModel, attachRefusesWhatIsNotAModel) {
       {otherTable, learnedModel::Damaged, "a table of another size"},
       {tooManyKept, learnedModel::Damaged, "more kept than the bound"},
       {nanBias, learnedModel::Damaged, "bias not a number"},
-      {nanWeight, learnedModel::Damaged, "weight not a number"},
+      {oldNanWeight, learnedModel::Damaged, "weight not a number, format 4"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -443,13 +463,41 @@ TEST(learnedModel, attachRefusesWhatIsNotAModel) {
   std::string sealed = file;
   EXPECT_TRUE(learnedModel::sealChecksums(sealed));
   EXPECT_EQ(sealed, file);
+  // A weight that is not a number, behind its block's checksum, is known
+  // when read: counting the weights reads them all, and the state does not
+  // load.
+  learnedModel nan;
+  ASSERT_EQ(nan.attach(nanWeight.data(), nanWeight.size()),
+            learnedModel::Attached);
+  EXPECT_FALSE(nan.tableDamaged());
+  (void)nan.weightCount();
+  EXPECT_TRUE(nan.tableDamaged());
+  ASSERT_EQ(nan.attach(nanWeight.data(), nanWeight.size()),
+            learnedModel::Attached);
+  EXPECT_FALSE(nan.loadState());
 }
 
-// No single flipped bit passes unnoticed: the header's and the table's are
-// refused when attached; those of the kept messages and the window, which
-// scoring never reads, when the state is loaded, and until then the scores
-// are exact. Every bit of the header and of the first kept message, and a
-// sample of the rest, stand for all of them.
+// A file of the format before, with one checksum of its whole table,
+// scores as the same model does, and writes it back in the current format.
+TEST(learnedModel, aFileOfTheFormatBeforeReadsTheSame) {
+  learnedModel good;
+  trainMany(good, 0, 300);
+  const std::string file = bytesOf(good);
+  const std::string old = asFormat4(file);
+  learnedModel m;
+  ASSERT_EQ(m.attach(old.data(), old.size()), learnedModel::Attached);
+  EXPECT_EQ(scoresOf(m), scoresOf(good));
+  ASSERT_TRUE(m.loadState());
+  EXPECT_TRUE(sameBytes(bytesOf(m), file));
+}
+
+// No single flipped bit passes unnoticed: the header's and the block
+// checksums' are refused when attached; the table's when a score reads
+// its block (until then scores are exact) and when the state is loaded;
+// those of the kept messages and the window, which scoring never reads,
+// when the state is loaded, and until then the scores are exact. Every bit
+// of the header and of the first kept message, and a sample of the rest,
+// stand for all of them.
 TEST(learnedModel, everyFlippedBitIsRefused) {
   learnedModel good;
   trainAll(good, samples);
@@ -460,27 +508,41 @@ TEST(learnedModel, everyFlippedBitIsRefused) {
   for (std::size_t bit = 0; bit < 8 * headerBytes; bit++) {
     bits.push_back(bit);
   }
-  for (std::size_t bit = 8 * headerBytes; bit < 8 * tableEnd; bit += 65537) {
+  for (std::size_t bit = 8 * headerBytes; bit < 8 * restAt; bit += 65537) {
     bits.push_back(bit);
   }
-  for (std::size_t bit = 8 * tableEnd; bit < 8 * file.size();
-       bit += bit < 8 * (tableEnd + 25) ? 1 : 61) {
+  // The blocks the samples' scores read: each is caught by them.
+  for (const std::uint32_t slot : learnedModel::featureSlots({1, 2, 3}, true)) {
+    bits.push_back(8 * (headerBytes + 4 * std::size_t{slot}) + 3);
+  }
+  for (std::size_t bit = 8 * restAt; bit < 8 * file.size();
+       bit += bit < 8 * (restAt + 25) ? 1 : 61) {
     bits.push_back(bit);
   }
+  std::size_t caughtByScores = 0;
   for (std::size_t bit : bits) {
     SCOPED_TRACE(bit);
     std::string flipped = file;
     flipped[bit / 8] = static_cast<char>(flipped[bit / 8] ^ (1 << (bit % 8)));
     learnedModel m;
     if (m.attach(flipped.data(), flipped.size()) != learnedModel::Attached) {
-      EXPECT_LT(bit / 8, tableEnd);
+      EXPECT_TRUE(bit / 8 < headerBytes || bit / 8 >= tableEnd);
+      EXPECT_LT(bit / 8, restAt);
       continue;
     }
-    EXPECT_GE(bit / 8, tableEnd);
-    EXPECT_EQ(scoresOf(m), want);
+    EXPECT_TRUE((bit / 8 >= headerBytes && bit / 8 < tableEnd) ||
+                bit / 8 >= restAt);
+    const std::string scores = scoresOf(m);
+    if (m.tableDamaged()) {
+      EXPECT_LT(bit / 8, tableEnd);
+      caughtByScores++;
+    } else {
+      EXPECT_EQ(scores, want);
+    }
     EXPECT_FALSE(m.loadState());
     EXPECT_TRUE(m.statePending());
   }
+  EXPECT_GE(caughtByScores, 3u);
 }
 
 // Behind a matching checksum the kept messages must still be what training
@@ -489,7 +551,7 @@ TEST(learnedModel, keptMessagesAreCheckedBehindTheirChecksum) {
   learnedModel good;
   trainAll(good, samples);
   const std::string file = bytesOf(good);
-  const std::size_t rest = headerBytes + tableBytes;
+  const std::size_t rest = restAt;
   // The first kept message: identity, order flag, 3 hashes.
   struct row {
     std::size_t at;
