@@ -206,10 +206,11 @@ bool finiteWeights(const char* table, std::size_t bytes) {
 
 // The block checksums of a table, as the file keeps them.
 std::string blockSumsOf(std::string_view table) {
-  std::string sums;
-  sums.reserve(4 * (table.size() / blockBytes));
-  for (std::size_t at = 0; at < table.size(); at += blockBytes) {
-    appendBigEndian(sums, crc32c(table.substr(at, blockBytes)), 4);
+  std::vector<std::uint32_t> each(table.size() / blockBytes);
+  crc32cOfBlocks(table, blockBytes, each.data());
+  std::string sums(4 * each.size(), '\0');
+  for (std::size_t b = 0; b < each.size(); b++) {
+    encodeBigEndian(&sums[4 * b], each[b], 4);
   }
   return sums;
 }
@@ -321,12 +322,17 @@ bool learnedModel::blockSound(std::size_t at) const {
 }
 
 bool learnedModel::wholeTableSound() const {
-  for (std::size_t at = 0; blockSums != nullptr && at < current.tableBytes;
-       at += blockBytes) {
-    if (!blockSound(at)) {
-      return false;
-    }
+  if (blockSums == nullptr) {
+    return true;
   }
+  // All the blocks at once, as writing sums them.
+  if (blockSumsOf({fileTable, current.tableBytes}) !=
+          std::string_view(blockSums, current.blockSumBytes) ||
+      !finiteWeights(fileTable, weightBytes)) {
+    damagedTable = true;
+    return false;
+  }
+  std::fill(checkedBlocks.begin(), checkedBlocks.end(), ~std::uint64_t{0});
   return true;
 }
 

@@ -117,6 +117,24 @@ __attribute__((target("sse4.2"))) std::uint32_t crc32cByInstruction(
   return narrow;
 }
 
+// Four blocks of n bytes (a multiple of 8) at once, each from its own
+// register: the instruction's three cycles of latency are spent on the
+// others.
+__attribute__((target("sse4.2"))) void crc32cOfFourBlocks(
+    const unsigned char* p, std::size_t n, std::uint32_t* sums) {
+  std::uint64_t c[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  for (std::size_t i = 0; i < n; i += 8) {
+    for (std::size_t b = 0; b < 4; b++) {
+      std::uint64_t eight;
+      std::memcpy(&eight, p + b * n + i, 8);
+      c[b] = _mm_crc32_u64(c[b], eight);
+    }
+  }
+  for (std::size_t b = 0; b < 4; b++) {
+    sums[b] = ~static_cast<std::uint32_t>(c[b]);
+  }
+}
+
 bool haveCrcInstruction() {
   // Asked once; initialising the answer first, as a static initialiser may
   // run before the compiler's own.
@@ -129,6 +147,23 @@ bool haveCrcInstruction() {
 #endif
 
 }  // namespace
+
+void crc32cOfBlocks(std::string_view bytes, std::size_t blockSize,
+                    std::uint32_t* sums) {
+  std::size_t at = 0;
+#if defined(__x86_64__)
+  if (haveCrcInstruction() && blockSize % 8 == 0) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (; bytes.size() - at >= 4 * blockSize; at += 4 * blockSize) {
+      crc32cOfFourBlocks(p + at, blockSize, sums);
+      sums += 4;
+    }
+  }
+#endif
+  for (; at < bytes.size(); at += blockSize) {
+    *sums++ = crc32c(bytes.substr(at, blockSize));
+  }
+}
 
 std::uint32_t crc32c(std::string_view bytes, std::uint32_t previous) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

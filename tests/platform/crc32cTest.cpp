@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace chaffsift {
 namespace {
@@ -55,6 +56,29 @@ TEST(crc32c, longPartsSumAsTheTablesDo) {
   }
   const std::string big(5 << 20, '\x5A');
   EXPECT_EQ(crc32c(big), crc32cByTables(big));
+}
+
+// Blocks summed four at once, or one by one where their size or number
+// does not allow it, each as the tables sum it alone.
+TEST(crc32c, eachBlockSumsAsTheTablesDo) {
+  std::string bytes(9 * 128 + 40, '\0');
+  std::uint32_t x = 7;
+  for (char& c : bytes) {
+    x = x * 1103515245U + 12345U;
+    c = static_cast<char>(x >> 24);
+  }
+  for (const std::size_t block : {128, 60, 8}) {
+    for (const std::size_t n : {bytes.size(), 9 * block, 3 * block, block}) {
+      const std::string_view part = std::string_view(bytes).substr(0, n);
+      std::vector<std::uint32_t> sums((n + block - 1) / block + 1, 0xABCDu);
+      crc32cOfBlocks(part, block, sums.data());
+      for (std::size_t b = 0; b * block < n; b++) {
+        ASSERT_EQ(sums[b], crc32cByTables(part.substr(b * block, block)))
+            << block << ' ' << n << ' ' << b;
+      }
+      EXPECT_EQ(sums.back(), 0xABCDu) << "written past the blocks";
+    }
+  }
 }
 
 }  // namespace
