@@ -17,7 +17,8 @@
 # (--classify) of a message by the same store. Also printed: the cost of one
 # classification with the journal just short of its fold, and of one by
 # the trained store without a journal, against bogofilter's classification of
-# the same message.
+# the same message; and of the first classification after the last
+# learning (for a learned model, the one that learns its journal again).
 #
 # Usage: bench/learnOne.sh [corpus.tar.gz]
 #   Environment: ROUNDS (5; 1 for a quick look), SIZES ("1000 10000 50000"),
@@ -241,6 +242,12 @@ atBound() {
       "$cs" --read "$1/default" --classify "$probe" >/dev/null || true
     fi
   }
+  # The first classification after the last learning: a learned model's
+  # learns the journal again and keeps its summary for those after it.
+  local firstTime
+  start=$(nowUs)
+  classify run
+  firstTime=$(($(nowUs) - start))
   local plainTimes=()
   for ((k = 0; k < 20; k++)); do
     start=$(nowUs)
@@ -257,12 +264,14 @@ atBound() {
   mine=$(printf '%s\n' "${times[@]}" | sort -n | head -n 1)
   theirs=$(printf '%s\n' "${bogo[@]}" | sort -n | head -n 1)
   plain=$(printf '%s\n' "${plainTimes[@]}" | sort -n | head -n 1)
-  awk -v a="$mine" -v b="$theirs" -v p="$plain" -v m="$method" -v n="$n" '
+  awk -v a="$mine" -v b="$theirs" -v p="$plain" -v m="$method" -v n="$n" \
+    -v f="$firstTime" '
     BEGIN {
       printf "%s at %d: classify with journal at bound %.2f ms," \
         " bogofilter %.2f ms, ratio %.2f (target <= 0.6);" \
-        " without a journal %.2f ms, ratio %.2f\n",
-        m, n, a / 1000, b / 1000, a / b, p / 1000, p / b }'
+        " without a journal %.2f ms, ratio %.2f;" \
+        " the first after the last learning %.2f ms\n",
+        m, n, a / 1000, b / 1000, a / b, p / 1000, p / b, f / 1000 }'
 }
 
 first=${sizes%% *}
