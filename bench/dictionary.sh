@@ -26,7 +26,7 @@ dict=$work/words.bin
 
 # A million distinct made-up words.
 if [ ! -s "$dict" ]; then
-  awk -v n=1000000 -f bench/madeUpWords.awk >"$csv"
+  awk -v n=1000000 -f bench/madeUpWord.awk -f bench/madeUpWords.awk >"$csv"
   "$cs" --csvread "$csv" --write "$dict"
 fi
 

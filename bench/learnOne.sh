@@ -6,7 +6,7 @@
 # (--engine learned, a model store), beside bogofilter (-s / -n) on a
 # database trained on the same messages. Each made-up message is a corpus
 # message with a line of made-up words of its own (the words of
-# bench/madeUpWords.awk) added to its body, so that none repeats.
+# bench/madeUpWord.awk) added to its body, so that none repeats.
 #
 # Cost = mean wall time per message over 200 consecutive one-message
 # processes (journal folds included), median of ROUNDS rounds, each round
@@ -43,34 +43,11 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 nowUs() { echo "${EPOCHREALTIME/./}"; }
 
 # madeUp FIRST COUNT: made-up messages FIRST .. FIRST+COUNT-1 as
-# made.junk.mbox and made.mail.mbox (every third one mail, from the ham
-# folder; the others junk, from the spam folder).
+# made.junk.mbox and made.mail.mbox (bench/madeUpMessages.awk).
 madeUp() {
-  awk -v first="$1" -v count="$2" '
-    function word(   len, k, w) {
-      x = (x * 16807) % 2147483647
-      len = 2 + x % 6
-      w = ""
-      for (k = 0; k < len; k++) {
-        x = (x * 16807) % 2147483647
-        w = w sprintf("%c", 97 + x % 26)
-      }
-      return w
-    }
-    FNR == 1 { f++ }
-    /^From / { n[f]++ }
-    { text[f, n[f]] = text[f, n[f]] $0 "\n" }
-    END {
-      x = 20021013 + first
-      for (i = first; i < first + count; i++) {
-        src = i % 3 == 0 ? 1 : 2
-        m = text[src, 1 + i % n[src]]
-        cut = index(m, "\n\n")
-        line = word() i " " word() i " " word() i
-        out = src == 1 ? "made.mail.mbox" : "made.junk.mbox"
-        printf "%s\n%s\n%s", substr(m, 1, cut), line, substr(m, cut + 1) >out
-      }
-    }' corpus/train-ham.mbox corpus/train-spam.mbox
+  awk -v first="$1" -v count="$2" -f "$repo/bench/madeUpWord.awk" \
+    -f "$repo/bench/madeUpMessages.awk" corpus/train-ham.mbox \
+    corpus/train-spam.mbox
 }
 
 # The 200 messages learned one by one, as single files with their label.

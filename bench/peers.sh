@@ -186,34 +186,10 @@ bulk_spamprobe() {
 }
 
 # madeUpSingles LABEL MBOX ODD: the first 200 messages of MBOX as single
-# files single/NNNN.LABEL, each with a line of made-up words at the top of
-# its body, so that none is a message the store has learned; mail takes the
-# odd numbers (ODD 1) and junk the even ones (ODD 0), so that in order they
-# alternate.
+# files single/NNNN.LABEL, made new (bench/madeUpSingles.awk).
 madeUpSingles() {
-  awk -v label="$1" -v odd="$3" '
-    function word(   len, k, w) {
-      x = (x * 16807) % 2147483647
-      len = 2 + x % 6
-      w = ""
-      for (k = 0; k < len; k++) {
-        x = (x * 16807) % 2147483647
-        w = w sprintf("%c", 97 + x % 26)
-      }
-      return w
-    }
-    BEGIN { x = 20021013 + odd }
-    /^From / {
-      if (f != "") close(f)
-      if (++n > 200) exit
-      f = sprintf("single/%04d.%s", 2 * n - odd, label)
-      inBody = 0
-    }
-    { print >f }
-    !inBody && $0 == "" {
-      inBody = 1
-      printf "%s%d %s%d %s%d\n", word(), n, word(), n, word(), n >f
-    }' "$2"
+  awk -v label="$1" -v odd="$3" -f "$repo/bench/madeUpWord.awk" \
+    -f "$repo/bench/madeUpSingles.awk" "$2"
 }
 
 # writeTrained METHOD STORE: STORE trained on both folders, written afresh
@@ -320,7 +296,8 @@ if [ "$growth" != 0 ]; then
   # Distinct made-up words, the same on every run.
   for n in 100000 1000000 4000000; do
     if [ ! -s "words.$n" ]; then
-      awk -v n="$n" -f "$repo/bench/madeUpWords.awk" >words.csv
+      awk -v n="$n" -f "$repo/bench/madeUpWord.awk" \
+        -f "$repo/bench/madeUpWords.awk" >words.csv
       "$cs" --csvread words.csv --write "words.$n"
       rm -f words.csv
     fi

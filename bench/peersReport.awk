@@ -27,6 +27,12 @@ function ratio(metric, tool, peer, invert,    list, r, a, b) {
   perRound = list
   return median(list)
 }
+# "  target BOUND: met" (or NOT MET) where the ratio has a target (against
+# bogofilter), else nothing.
+function goal(hasTarget, met, bound) {
+  return hasTarget ? "  target " bound ": " (met ? "met" : "NOT MET") : ""
+}
+
 function roundList(list,    n, a, i, s) {
   n = split(list, a, " ")
   s = ""
@@ -92,23 +98,23 @@ END {
     target = p == "bogofilter"
     x = ratio("train", "chaffsift", p, 0)
     printf "  training time ÷ %s: %.2f%s   (rounds:%s)\n", p, x,
-      target ? (x <= 0.5 ? "  target <= 0.5: met" : "  target <= 0.5: NOT MET") : "", roundList(perRound)
+      goal(target, x <= 0.5, "<= 0.5"), roundList(perRound)
     x = ratio("one", "chaffsift", p, 0)
     printf "  one message, one process ÷ %s: %.2f%s   (rounds:%s)\n", p, x,
-      target ? (x <= 0.7 ? "  target <= 0.7: met" : "  target <= 0.7: NOT MET") : "", roundList(perRound)
+      goal(target, x <= 0.7, "<= 0.7"), roundList(perRound)
     x = ratio("one", "pruned", p, 0)
     printf "  one message, pruned dictionary ÷ %s: %.2f   (rounds:%s)\n", p, x, roundList(perRound)
     if (journal) {
       x = ratio("one", "journal", p, 0)
       printf "  one message, journal at its fold bound ÷ %s: %.2f%s   (rounds:%s)\n", p, x,
-        target ? (x <= 0.6 ? "  target <= 0.6: met" : "  target <= 0.6: NOT MET") : "", roundList(perRound)
+        goal(target, x <= 0.6, "<= 0.6"), roundList(perRound)
       x = ratio("one", "learnedJournal", p, 0)
       printf "  one message, --engine learned, journal at its fold bound ÷ %s: %.2f%s   (rounds:%s)\n", p, x,
-        target ? (x <= 0.6 ? "  target <= 0.6: met" : "  target <= 0.6: NOT MET") : "", roundList(perRound)
+        goal(target, x <= 0.6, "<= 0.6"), roundList(perRound)
     }
     x = ratio("bulk", "chaffsift", p, 1)
     printf "  bulk messages per second ÷ %s: %.2f%s   (rounds:%s)\n", p, x,
-      target ? (x >= 1.5 ? "  target >= 1.5: met" : "  target >= 1.5: NOT MET") : "", roundList(perRound)
+      goal(target, x >= 1.5, ">= 1.5"), roundList(perRound)
     x = ratio("trainKb", "chaffsift", p, 0)
     printf "  peak memory training ÷ %s: %.2f   (rounds:%s)\n", p, x, roundList(perRound)
     x = ratio("classifyKb", "chaffsift", p, 0)

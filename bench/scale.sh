@@ -41,7 +41,8 @@ least() { sort -n | head -n 1; }
 # The words of bench/peers.sh: pseudo-random letters and the word's number.
 for n in $sizes; do
   if [ ! -s "words.$n.idx" ]; then
-    awk -v n="$n" -f "$repo/bench/madeUpWords.awk" >words.csv
+    awk -v n="$n" -f "$repo/bench/madeUpWord.awk" \
+      -f "$repo/bench/madeUpWords.awk" >words.csv
     "$cs" --csvread words.csv --write "words.$n"
     cp "words.$n" "plain.$n"
     # bogoutil's lines: token, junk count, mail count, date.

@@ -38,15 +38,20 @@ TEST(crc32c, matchesThePublishedValues) {
   }
 }
 
-// Long parts are summed in three runs whose sums are joined: the same as
-// the tables, at every length and start around the size where that begins.
-TEST(crc32c, longPartsSumAsTheTablesDo) {
-  std::string bytes(3 * 8192 + 100, '\0');
-  std::uint32_t x = 1;
+// n bytes of a linear congruential sequence from the seed.
+std::string someBytes(std::size_t n, std::uint32_t x) {
+  std::string bytes(n, '\0');
   for (char& c : bytes) {
     x = x * 1103515245U + 12345U;
     c = static_cast<char>(x >> 24);
   }
+  return bytes;
+}
+
+// Long parts are summed in three runs whose sums are joined: the same as
+// the tables, at every length and start around the size where that begins.
+TEST(crc32c, longPartsSumAsTheTablesDo) {
+  const std::string bytes = someBytes(3 * 8192 + 100, 1);
   for (std::size_t start : {0, 1, 7}) {
     for (std::size_t n = 3 * 8192 - 9; n < bytes.size() - start; n += 5) {
       const std::string_view part(bytes.data() + start, n);
@@ -61,12 +66,7 @@ TEST(crc32c, longPartsSumAsTheTablesDo) {
 // Blocks summed four at once, or one by one where their size or number
 // does not allow it, each as the tables sum it alone.
 TEST(crc32c, eachBlockSumsAsTheTablesDo) {
-  std::string bytes(9 * 128 + 40, '\0');
-  std::uint32_t x = 7;
-  for (char& c : bytes) {
-    x = x * 1103515245U + 12345U;
-    c = static_cast<char>(x >> 24);
-  }
+  const std::string bytes = someBytes(9 * 128 + 40, 7);
   for (const std::size_t block : {128, 60, 8}) {
     for (const std::size_t n : {bytes.size(), 9 * block, 3 * block, block}) {
       const std::string_view part = std::string_view(bytes).substr(0, n);
