@@ -5,6 +5,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <nmmintrin.h>
 #endif
 
@@ -136,11 +137,17 @@ __attribute__((target("sse4.2"))) void crc32cOfFourBlocks(
 }
 
 bool haveCrcInstruction() {
-  // Asked once; initialising the answer first, as a static initialiser may
-  // run before the compiler's own.
+  // Asked once, of the processor itself: the compiler's own feature check
+  // would link a start-up routine that asks the processor a dozen
+  // questions in every process, each of which a hypervisor may take
+  // microseconds to answer.
   static const bool have = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sse4.2") != 0;
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 &&
+           (ecx & bit_SSE4_2) != 0;
   }();
   return have;
 }
