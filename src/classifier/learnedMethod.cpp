@@ -146,8 +146,16 @@ std::string learnedMethod::readJournal(const sharedBytes& journal,
   if (validEnd <= trainingJournal::headerSize) {
     return {};
   }
+  // The store at the name may have been replaced since it was mapped: its
+  // journal is then learned into what was mapped, as ever, but no summary
+  // stands for the two together.
+  const mappedFile::identity& mapped = bytes->id();
+  const bool sameFile =
+      binding == fileBinding{mapped.device, mapped.inode, mapped.size,
+                             mapped.modifiedSeconds * 1000000000u +
+                                 mapped.modifiedNanoseconds};
   modelSummary s;
-  if (s.attach(summary.bytes, binding, journal.bytes) &&
+  if (sameFile && s.attach(summary.bytes, binding, journal.bytes) &&
       s.coveredEnd() == validEnd && model.standOn(s.standing())) {
     waitingJournal = journal;
     waitingBinding = binding;
@@ -158,7 +166,7 @@ std::string learnedMethod::readJournal(const sharedBytes& journal,
       trainingJournal::parse(journal.bytes, binding).entries, *this);
   learnedModel::standing now;
   std::string slots;
-  if (!model.standingNow(now, slots)) {
+  if (!sameFile || !model.standingNow(now, slots)) {
     return {};
   }
   return modelSummary::of(now, binding, journal.bytes.substr(0, validEnd));
