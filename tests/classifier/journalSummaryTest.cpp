@@ -42,12 +42,8 @@ std::vector<journalEntry> someSteps() {
 
 // The journal of the steps with the summary its writer keeps, appended
 // and summarized one step at a time.
-struct written {
-  std::string journal;
-  std::string summary;
-};
-written writeSteps(const std::vector<journalEntry>& steps) {
-  written out{trainingJournal::header(store), {}};
+journalAndSummary writeSteps(const std::vector<journalEntry>& steps) {
+  journalAndSummary out{trainingJournal::header(store), {}};
   for (const journalEntry& e : steps) {
     trainingJournal::appendRecord(out.journal, e);
     journalSummary current;
@@ -93,7 +89,7 @@ TEST(journalSummary, standsForTheLearningsItCovers) {
   for (std::size_t n = 1; n <= steps.size(); n++) {
     const std::vector<journalEntry> first(steps.begin(),
                                           steps.begin() + static_cast<long>(n));
-    const written w = writeSteps(first);
+    const journalAndSummary w = writeSteps(first);
     ASSERT_FALSE(w.summary.empty());
     const std::string atOnce = journalSummary().extended(w.journal, store);
     EXPECT_EQ(atOnce, w.summary) << n << " steps";
@@ -107,7 +103,7 @@ TEST(journalSummary, standsForTheLearningsItCovers) {
           << n << " steps";
     }
   }
-  const written all = writeSteps(steps);
+  const journalAndSummary all = writeSteps(steps);
   journalSummary s;
   ASSERT_TRUE(s.attach(all.summary, store, all.journal));
   std::uint32_t mail = 0;
@@ -123,24 +119,12 @@ TEST(journalSummary, standsForTheLearningsItCovers) {
 // A summary that does not fit its journal is left unread: the journal is
 // read whole, and rates as without one.
 TEST(journalSummary, oneThatDoesNotFitIsLeftUnread) {
-  const written w = writeSteps(someSteps());
+  const journalAndSummary w = writeSteps(someSteps());
   // Another journal of the same length, whose first record differs.
   std::vector<journalEntry> other = someSteps();
   other[0].label = Mail;
-  const written o = writeSteps(other);
-  ASSERT_EQ(o.journal.size(), w.journal.size());
-  journalSummary s;
-  EXPECT_FALSE(s.attach(w.summary, store, o.journal));
-  EXPECT_FALSE(s.attach(w.summary, fileBinding{10, 20, 30, 41}, w.journal));
-  // The journal cut before the end of what it covers.
-  EXPECT_FALSE(s.attach(w.summary, store, w.journal.substr(0, 200)));
-  for (std::size_t at = 0; at < w.summary.size(); at++) {
-    std::string flipped = w.summary;
-    flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
-    EXPECT_FALSE(s.attach(flipped, store, w.journal)) << "byte " << at;
-    EXPECT_FALSE(s.attach(w.summary.substr(0, at), store, w.journal));
-  }
-  EXPECT_FALSE(s.attached());
+  const journalAndSummary o = writeSteps(other);
+  expectRefusedUnlessItFits<journalSummary>(w, o.journal, store);
   const tokenizedMessage m = messageOf(probes[0]);
   EXPECT_EQ(ratings(o.journal, &w.summary, m),
             ratings(o.journal, nullptr, m, true));

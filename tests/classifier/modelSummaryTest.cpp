@@ -106,12 +106,8 @@ std::vector<journalEntry> someSteps() {
 
 // The summary of the model after the steps, as the reader that learned
 // them writes it, and the journal it covers.
-struct written {
-  std::string journal;
-  std::string summary;
-};
-written summaryAfter(const std::vector<journalEntry>& steps) {
-  written w{trainingJournal::header(store), {}};
+journalAndSummary summaryAfter(const std::vector<journalEntry>& steps) {
+  journalAndSummary w{trainingJournal::header(store), {}};
   for (const journalEntry& e : steps) {
     trainingJournal::appendRecord(w.journal, e);
   }
@@ -134,7 +130,7 @@ TEST(modelSummary, scoresAsTheJournalLearnedAgain) {
   for (std::size_t n = 0; n <= steps.size(); n++) {
     const std::vector<journalEntry> first(steps.begin(),
                                           steps.begin() + static_cast<long>(n));
-    const written w = summaryAfter(first);
+    const journalAndSummary w = summaryAfter(first);
     modelSummary s;
     ASSERT_TRUE(s.attach(w.summary, store, w.journal)) << n << " steps";
     EXPECT_EQ(s.coveredEnd(), w.journal.size());
@@ -156,21 +152,10 @@ TEST(modelSummary, scoresAsTheJournalLearnedAgain) {
 
 // A summary that does not fit is left unread.
 TEST(modelSummary, oneThatDoesNotFitIsLeftUnread) {
-  const written w = summaryAfter(someSteps());
   std::vector<journalEntry> other = someSteps();
   other[0].label = Junk;  // message 1000 is mail
-  const written o = summaryAfter(other);
-  ASSERT_EQ(o.journal.size(), w.journal.size());
-  modelSummary s;
-  EXPECT_FALSE(s.attach(w.summary, store, o.journal));
-  EXPECT_FALSE(s.attach(w.summary, fileBinding{10, 20, 30, 41}, w.journal));
-  EXPECT_FALSE(s.attach(w.summary, store, w.journal.substr(0, 200)));
-  for (std::size_t at = 0; at < w.summary.size(); at++) {
-    std::string flipped = w.summary;
-    flipped[at] = static_cast<char>(flipped[at] ^ 0x10);
-    EXPECT_FALSE(s.attach(flipped, store, w.journal)) << "byte " << at;
-    EXPECT_FALSE(s.attach(w.summary.substr(0, at), store, w.journal));
-  }
+  expectRefusedUnlessItFits<modelSummary>(summaryAfter(someSteps()),
+                                          summaryAfter(other).journal, store);
 }
 
 }  // namespace chaffsift
