@@ -73,18 +73,18 @@ bool before(const summaryWord& a, const summaryWord& b) {
 }  // namespace
 
 std::size_t journalSummary::coveredBy(std::string_view bytes,
-                                      std::string_view magic,
+                                      std::string_view kindMagic,
                                       std::size_t headerBytes,
                                       const fileBinding& store,
                                       std::string_view journal) {
   if (bytes.size() < headerBytes + 4 ||
-      bytes.substr(0, magic.size()) != magic ||
+      bytes.substr(0, kindMagic.size()) != kindMagic ||
       crc32c(bytes.substr(0, headerBytes - 4)) !=
           at32(bytes.data() + headerBytes - 4) ||
-      fileBinding::decode(bytes.data() + magic.size()) != store) {
+      fileBinding::decode(bytes.data() + kindMagic.size()) != store) {
     return 0;
   }
-  const char* p = bytes.data() + magic.size() + fileBinding::encodedSize;
+  const char* p = bytes.data() + kindMagic.size() + fileBinding::encodedSize;
   const std::uint64_t coveredEnd = decodeBigEndian(p, 8);
   const std::size_t body = bytes.size() - headerBytes - 4;
   if (coveredEnd > journal.size() || coveredEnd < trainingJournal::headerSize ||

@@ -38,14 +38,15 @@ class journalSummary {
   static constexpr std::size_t headerSize =
       8 + fileBinding::encodedSize + 8 + 4 + 8 + 8 + 8 + 4 + 4;
 
-  // What every summary beside a journal begins and ends with: its magic
-  // (8), the store's binding, where the covered records end (8), the
+  // What every summary beside a journal begins and ends with: its kind's
+  // magic (8), the store's binding, where the covered records end (8), the
   // CRC-32C of the journal's bytes up to there (4), and, after its own
   // fields, a CRC-32C of the header's first headerBytes - 4 bytes; last, a
   // CRC-32C of the body between. Where the covered records end, when the
   // bytes are whole, made for this store and cover the start of these
   // journal bytes exactly; 0 otherwise.
-  static std::size_t coveredBy(std::string_view bytes, std::string_view magic,
+  static std::size_t coveredBy(std::string_view bytes,
+                               std::string_view kindMagic,
                                std::size_t headerBytes,
                                const fileBinding& store,
                                std::string_view journal);

@@ -49,7 +49,7 @@ constexpr std::size_t stride = 8192;
 constexpr std::uint32_t timesMap(const std::array<std::uint32_t, 32>& map,
                                  std::uint32_t v) {
   std::uint32_t out = 0;
-  for (int bit = 0; v != 0; bit++, v >>= 1) {
+  for (std::size_t bit = 0; v != 0; bit++, v >>= 1) {
     out ^= (v & 1) != 0 ? map[bit] : 0;
   }
   return out;
