@@ -149,11 +149,7 @@ std::string learnedMethod::readJournal(const sharedBytes& journal,
   // The store at the name may have been replaced since it was mapped: its
   // journal is then learned into what was mapped, as ever, but no summary
   // stands for the two together.
-  const mappedFile::identity& mapped = bytes->id();
-  const bool sameFile =
-      binding == fileBinding{mapped.device, mapped.inode, mapped.size,
-                             mapped.modifiedSeconds * 1000000000u +
-                                 mapped.modifiedNanoseconds};
+  const bool sameFile = binding == bytes->binding();
   modelSummary s;
   if (sameFile && s.attach(summary.bytes, binding, journal.bytes) &&
       s.coveredEnd() == validEnd && model.standOn(s.standing())) {

@@ -279,8 +279,7 @@ std::vector<std::uint32_t> learnedModel::slotsOf(const kept& k) {
   return featureSlots(hashes, k.ordered);
 }
 
-bool learnedModel::stoodOn(std::uint32_t slot, float& weight,
-                           std::uint32_t (&slotCounts)[2]) const {
+const char* learnedModel::stoodOn(std::uint32_t slot) const {
   // A binary search of the standing's sorted slots.
   std::size_t low = 0;
   std::size_t high = standingSlots.size() / standingSlotBytes;
@@ -289,10 +288,7 @@ bool learnedModel::stoodOn(std::uint32_t slot, float& weight,
     const char* e = standingSlots.data() + middle * standingSlotBytes;
     const auto at = static_cast<std::uint32_t>(decodeBigEndian(e, 4));
     if (at == slot) {
-      weight = floatAt(e + 4);
-      slotCounts[0] = static_cast<std::uint32_t>(decodeBigEndian(e + 8, 4));
-      slotCounts[1] = static_cast<std::uint32_t>(decodeBigEndian(e + 12, 4));
-      return true;
+      return e;
     }
     if (at < slot) {
       low = middle + 1;
@@ -300,7 +296,7 @@ bool learnedModel::stoodOn(std::uint32_t slot, float& weight,
       high = middle;
     }
   }
-  return false;
+  return nullptr;
 }
 
 bool learnedModel::blockSound(std::size_t at) const {
@@ -336,20 +332,23 @@ bool learnedModel::wholeTableSound() const {
   return true;
 }
 
+std::uint32_t learnedModel::fileWord(std::size_t at) const {
+  if (blockSums != nullptr && !blockSound(at)) {
+    return 0;
+  }
+  return static_cast<std::uint32_t>(decodeBigEndian(fileTable + at, 4));
+}
+
 float learnedModel::weight(std::uint32_t slot) const {
   if (!weights.empty()) {
     return weights[slot];
   }
-  float w;
-  std::uint32_t c[2];
-  if (!standingSlots.empty() && stoodOn(slot, w, c)) {
-    return w;
+  if (const char* e = stoodOn(slot)) {
+    return floatAt(e + 4);
   }
-  if (fileTable == nullptr ||
-      (blockSums != nullptr && !blockSound(4 * std::size_t{slot}))) {
-    return 0.0f;
-  }
-  return floatAt(fileTable + 4 * slot);
+  return fileTable == nullptr
+             ? 0.0f
+             : std::bit_cast<float>(fileWord(4 * std::size_t{slot}));
 }
 
 std::uint32_t learnedModel::count(bool isJunk, std::uint32_t slot) const {
@@ -363,16 +362,13 @@ std::uint32_t learnedModel::count(bool isJunk, std::uint32_t slot) const {
 
 std::uint32_t learnedModel::countUnowned(bool isJunk,
                                          std::uint32_t slot) const {
-  float w;
-  std::uint32_t c[2];
-  if (!standingSlots.empty() && stoodOn(slot, w, c)) {
-    return c[isJunk];
+  if (const char* e = stoodOn(slot)) {
+    return static_cast<std::uint32_t>(
+        decodeBigEndian(e + (isJunk ? 12 : 8), 4));
   }
-  const std::size_t at = (isJunk ? 2 : 1) * weightBytes + 4 * std::size_t{slot};
-  if (fileCounts == nullptr || (blockSums != nullptr && !blockSound(at))) {
-    return 0;
-  }
-  return static_cast<std::uint32_t>(decodeBigEndian(fileTable + at, 4));
+  return fileCounts == nullptr
+             ? 0
+             : fileWord((isJunk ? 2 : 1) * weightBytes + 4 * std::size_t{slot});
 }
 
 void learnedModel::ownWeights() {
@@ -1037,23 +1033,13 @@ bool learnedModel::standingNow(standing& s, std::string& slotBytes) const {
   const char* const fileMail = attachedTable + weightBytes;
   const char* const fileJunk = attachedTable + 2 * weightBytes;
   // Only a changed table can differ: one still in the file is the file's.
-  // Whole words turned around, as ownWeights reads them: a million and a
-  // half of them.
-  const auto fileWord = [](const char* p) {
-    std::uint32_t bits;
-    std::memcpy(&bits, p, 4);
-    if constexpr (std::endian::native == std::endian::little) {
-      bits = __builtin_bswap32(bits);
-    }
-    return bits;
-  };
   for (std::uint32_t slot = 0; !weights.empty() && slot < tableSlots; slot++) {
     const std::uint32_t w = std::bit_cast<std::uint32_t>(weights[slot]);
     const std::uint32_t mail = counts[0][slot];
     const std::uint32_t junk = counts[1][slot];
-    if (w != fileWord(fileWeights + 4 * slot) ||
-        mail != fileWord(fileMail + 4 * slot) ||
-        junk != fileWord(fileJunk + 4 * slot)) {
+    if (w != decodeBigEndian(fileWeights + 4 * slot, 4) ||
+        mail != decodeBigEndian(fileMail + 4 * slot, 4) ||
+        junk != decodeBigEndian(fileJunk + 4 * slot, 4)) {
       appendBigEndian(slotBytes, slot, 4);
       appendBigEndian(slotBytes, w, 4);
       appendBigEndian(slotBytes, mail, 4);

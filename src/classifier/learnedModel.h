@@ -209,14 +209,16 @@ class learnedModel {
   static bool readKept(const char*& p, const char* end, kept& k);
   static std::vector<std::uint32_t> slotsOf(const kept& k);
   static kept keptOf(const message& m);
-  // The standing's values of a slot it holds; false for one it does not.
-  bool stoodOn(std::uint32_t slot, float& weight,
-               std::uint32_t (&slotCounts)[2]) const;
+  // The standing's entry of a slot it holds; null for one it does not.
+  const char* stoodOn(std::uint32_t slot) const;
   // Whether the block of the file's table holding the byte at is as its
   // checksum says, with finite weights; checked once, and when it is not,
   // the table is damaged.
   bool blockSound(std::size_t at) const;
   bool wholeTableSound() const;
+  // The word of the file's table at byte at, its block checked: 0 from a
+  // damaged block.
+  std::uint32_t fileWord(std::size_t at) const;
   float weight(std::uint32_t slot) const;
   std::uint32_t count(bool isJunk, std::uint32_t slot) const;
   std::uint32_t countUnowned(bool isJunk, std::uint32_t slot) const;

@@ -55,68 +55,65 @@ void mergeRecord(runState& run, const std::string& name,
   run.record.apply(journalSteps);
 }
 
+// What a store read from name keeps beside it.
+struct sideFiles {
+  fileBinding binding;
+  sharedBytes journal;
+  sharedBytes summary;
+};
+
+// The store's journal and its summary, both mapped (a journal file only
+// grows in place, a summary is only ever replaced whole), the summary
+// after the journal: a dictionary's writer extends the journal before the
+// summary, so that the summary read covers no record this reader lacks
+// (one that does is left unread). Merging the store's record waits for an
+// option that needs it (applyDeferredReads), with the journal's steps. False,
+// the run's record unknown, when the store cannot be looked at.
+bool readSideFiles(runState& run, const std::string& name, sideFiles& read) {
+  if (!fileBinding::of(name, read.binding)) {
+    run.record.lose();
+    return false;
+  }
+  read.journal = sharedBytes::mapped(trainingJournal::nameFor(name), "journal");
+  if (read.journal.bytes.size() > trainingJournal::headerSize) {
+    read.summary =
+        sharedBytes::mapped(journalSummary::nameFor(name), "journal summary");
+  }
+  run.deferredRecord = [&run, name, binding = read.binding,
+                        journal = read.journal] {
+    mergeRecord(
+        run, name, binding,
+        trainingJournal::recordSteps(
+            trainingJournal::parse(journal.bytes, binding, false).entries));
+  };
+  return true;
+}
+
 }  // namespace
 
 void readModelSideFiles(runState& run, const std::string& name) {
-  fileBinding binding;
-  if (!fileBinding::of(name, binding)) {
-    run.record.lose();
+  sideFiles read;
+  if (!readSideFiles(run, name, read)) {
     return;
   }
-  // Both mapped, as a dictionary's are, the summary after the journal.
-  const sharedBytes journal =
-      sharedBytes::mapped(trainingJournal::nameFor(name), "journal");
-  const std::string summaryName = journalSummary::nameFor(name);
-  const std::string fresh = run.methods.readModelJournal(
-      journal, binding,
-      journal.bytes.size() > trainingJournal::headerSize
-          ? sharedBytes::mapped(summaryName, "journal summary")
-          : sharedBytes());
+  const std::string fresh =
+      run.methods.readModelJournal(read.journal, read.binding, read.summary);
   // Kept for the classifications after this one, which then need not
   // learn the journal again. Only a shortcut: written without waiting for
   // the disk, and a directory that refuses it changes nothing.
   if (!fresh.empty()) {
-    safeOutputFile::writeSideFile(summaryName, fresh, modeOf(name), false);
+    safeOutputFile::writeSideFile(journalSummary::nameFor(name), fresh,
+                                  modeOf(name), false);
   }
-  // Rating messages needs no record: it waits for an option that does
-  // (applyDeferredReads), with the journal's steps alone.
-  run.deferredRecord = [&run, name, binding, journal] {
-    mergeRecord(
-        run, name, binding,
-        trainingJournal::recordSteps(
-            trainingJournal::parse(journal.bytes, binding, false).entries));
-  };
 }
 
 void readDictionarySideFiles(runState& run, const std::string& name,
                              dictionaryMethod& counts) {
-  fileBinding binding;
-  if (!fileBinding::of(name, binding)) {
-    run.record.lose();
-    return;
-  }
-  // Both mapped: a journal file only grows in place, and its summary is
-  // only ever replaced whole. The summary is read after the journal: a
-  // writer extends the journal before the summary, so that the summary
-  // read covers no record this reader lacks (one that does is left
-  // unread).
-  const sharedBytes journal =
-      sharedBytes::mapped(trainingJournal::nameFor(name), "journal");
-  const sharedBytes summary =
-      journal.bytes.size() > trainingJournal::headerSize
-          ? sharedBytes::mapped(journalSummary::nameFor(name),
-                                "journal summary")
-          : sharedBytes();
+  sideFiles read;
   // Rating one message needs neither the record nor most of the journal:
-  // both wait for an option that does (applyDeferredReads).
-  run.deferredRecord = [&run, name, binding, journal] {
-    mergeRecord(
-        run, name, binding,
-        trainingJournal::recordSteps(
-            trainingJournal::parse(journal.bytes, binding, false).entries));
-  };
-  if (!journal.bytes.empty()) {
-    counts.deferJournal(journal, binding, summary);
+  // the dictionary method rates it from the summary and the journal.
+  if (readSideFiles(run, name, read) && !read.journal.bytes.empty()) {
+    counts.deferJournal(read.journal, read.binding, read.summary);
   }
 }
 

@@ -62,8 +62,8 @@ class journaledStore {
   // The journal's state: whether it is bound to the store, where its last
   // whole record ends (its entries are not kept).
   trainingJournal::contents journal;
-  // Extends the summary kept beside the journal to the records just
-  // appended.
+  // Extends the summary kept beside a dictionary's journal to the records
+  // just appended.
   void summarize();
 };
 

@@ -27,13 +27,19 @@ bool fileBinding::of(const std::string& name, fileBinding& binding) {
   if (stat(name.c_str(), &info) != 0) {
     return false;
   }
+  binding = of(info);
+  return true;
+}
+
+fileBinding fileBinding::of(const struct stat& info) {
+  fileBinding binding;
   binding.device = static_cast<std::uint64_t>(info.st_dev);
   binding.inode = static_cast<std::uint64_t>(info.st_ino);
   binding.size = static_cast<std::uint64_t>(info.st_size);
   binding.modifiedNanoseconds =
       static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
       static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
-  return true;
+  return binding;
 }
 
 }  // namespace chaffsift

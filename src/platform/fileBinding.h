@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace chaffsift {
 
 struct fileBinding {
@@ -28,6 +30,8 @@ struct fileBinding {
   // The binding of the file the name leads to (links followed); false when
   // it cannot be looked at.
   static bool of(const std::string& name, fileBinding& binding);
+  // The binding of the file of this status.
+  static fileBinding of(const struct stat& info);
 };
 
 }  // namespace chaffsift

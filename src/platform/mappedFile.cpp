@@ -137,6 +137,7 @@ bool mappedFile::open(const std::string& name, const char* kind,
       static_cast<std::uint64_t>(status.st_mtim.tv_nsec);
   which.changedSeconds = static_cast<std::uint64_t>(status.st_ctim.tv_sec);
   which.changedNanoseconds = static_cast<std::uint64_t>(status.st_ctim.tv_nsec);
+  bound = fileBinding::of(status);
   faultSlot = publishFault(bytes, length, kind, name);
   return true;
 }

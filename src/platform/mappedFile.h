@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/fileBinding.h"
+
 namespace chaffsift {
 
 class mappedFile {
@@ -48,6 +50,8 @@ class mappedFile {
   const char* data() const { return bytes; }
   std::size_t size() const { return length; }
   const identity& id() const { return which; }
+  // The binding of the file mapped, as a side file made for it keeps it.
+  const fileBinding& binding() const { return bound; }
   // Copies n bytes from offset into to; false when the file has fewer.
   // A few scattered pieces cost less this way than through the mapping,
   // whose first touch of each page the system handles as a fault.
@@ -66,6 +70,7 @@ class mappedFile {
   const char* bytes = nullptr;
   std::size_t length = 0;
   identity which;
+  fileBinding bound;
   int faultSlot = -1;  // where faultLine finds the mapping, or -1
 };
 
