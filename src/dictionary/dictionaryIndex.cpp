@@ -97,10 +97,17 @@ bool sampleHash(const mappedFile& dictionary, std::uint64_t& hash) {
   return true;
 }
 
-// Where the probe for a hash starts among slotCount slots: from its low
-// half, since its high half is the tag kept in the slot.
-std::size_t firstSlot(std::uint64_t hash, std::size_t slotCount) {
-  return static_cast<std::size_t>(((hash & 0xFFFFFFFF) * slotCount) >> 32);
+// Where the probe for a hash starts among slotCount slots. Version 3 took
+// the hash's low half as it is; but FNV-1a's last multiplication carries a
+// token's last byte into a few low bits only, so tokens that differ there
+// started side by side, and the runs of full slots grew to thousands: a
+// lookup read four buckets and more. From version 4 the hash is mixed by a
+// multiplication first, whose high half depends on every bit.
+std::size_t firstSlot(std::uint64_t hash, std::size_t slotCount,
+                      std::uint64_t version) {
+  const std::uint64_t spread =
+      version < 4 ? hash & 0xFFFFFFFF : (hash * 0x9E3779B97F4A7C15u) >> 32;
+  return static_cast<std::size_t>((spread * slotCount) >> 32);
 }
 
 // Calls visit(offset, text) for every record from offset first to the end
@@ -141,7 +148,7 @@ std::string dictionaryIndex::nameFor(const std::string& dictionaryName) {
 }
 
 dictionaryIndex::contents dictionaryIndex::contentsFor(
-    const std::string& dictionaryName) {
+    const std::string& dictionaryName, std::uint64_t layout) {
   mappedFile dictionary;
   if (!dictionary.open(dictionaryName, "dictionary file") ||
       dictionary.size() > textIndex::maxPosition) {
@@ -196,7 +203,7 @@ dictionaryIndex::contents dictionaryIndex::contentsFor(
   const bool placed =
       eachRecord(dictionary, first, [&](std::size_t at, std::string_view text) {
         const std::uint64_t hash = textIndex::hashOf(text);
-        std::size_t k = firstSlot(hash, slotCount);
+        std::size_t k = firstSlot(hash, slotCount, layout);
         while (slot(k) != 0) {
           k = k + 1 == slotCount ? 0 : k + 1;
         }
@@ -209,7 +216,7 @@ dictionaryIndex::contents dictionaryIndex::contentsFor(
 
   const mappedFile::identity& id = dictionary.id();
   out[Magic] = magicWord();
-  out[Version] = version;
+  out[Version] = layout;
   out[DictionarySize] = id.size;
   out[DictionaryDevice] = id.device;
   out[DictionaryInode] = id.inode;
@@ -248,7 +255,8 @@ bool dictionaryIndex::open(const std::string& dictionaryName,
   const mappedFile::identity& id = dictionary.id();
   std::uint64_t sample = 0;
   const bool matches =
-      header[Magic] == magicWord() && header[Version] == version &&
+      header[Magic] == magicWord() &&
+      (header[Version] == version || header[Version] == 3) &&
       header[HeaderHash] == hashWords(0, header, HeaderHash) &&
       header[DictionarySize] == id.size &&
       header[DictionaryDevice] == id.device &&
@@ -266,6 +274,7 @@ bool dictionaryIndex::open(const std::string& dictionaryName,
     close();
     return false;
   }
+  layout = header[Version];
   buckets = static_cast<std::size_t>(header[BucketCount]);
   words = static_cast<std::size_t>(header[WordCount]);
   start = static_cast<std::size_t>(header[RecordsStart]);
@@ -274,6 +283,7 @@ bool dictionaryIndex::open(const std::string& dictionaryName,
 
 void dictionaryIndex::close() {
   file.close();
+  layout = 0;
   buckets = 0;
   words = 0;
   start = 0;
@@ -285,7 +295,7 @@ std::size_t dictionaryIndex::locate(std::string_view text,
   const std::uint64_t hash = textIndex::hashOf(text);
   const std::uint64_t tag = hash >> 32;
   const std::size_t recordSize = recordLayout::size(text.size());
-  std::size_t slot = firstSlot(hash, buckets * slotsPerBucket);
+  std::size_t slot = firstSlot(hash, buckets * slotsPerBucket, layout);
   // Along the buckets from the first slot to a free one, wrapping from the
   // last bucket to the first, maybe back into the first slots of the bucket
   // it started in; a probe longer than that means an index this program

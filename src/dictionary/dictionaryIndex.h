@@ -19,7 +19,9 @@ namespace chaffsift {
 class dictionaryIndex {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-  static constexpr std::uint64_t version = 3;
+  // Written now; an index of version 3, whose probes start elsewhere, is
+  // still read.
+  static constexpr std::uint64_t version = 4;
 
   // The bytes of an index file.
   struct contents {
@@ -34,7 +36,10 @@ class dictionaryIndex {
   // there is nothing to index: not a regular file, not a complete
   // dictionary in ascending order, too large for 32-bit offsets, or no
   // word.
-  static contents contentsFor(const std::string& dictionaryName);
+  // layout: the version whose probes to lay out (tests make the one
+  // before).
+  static contents contentsFor(const std::string& dictionaryName,
+                              std::uint64_t layout = version);
 
   // Opens the index beside dictionaryName; false, with nothing kept, when
   // there is none or it is not the index of exactly this dictionary file
@@ -56,6 +61,7 @@ class dictionaryIndex {
 
  private:
   mappedFile file;
+  std::uint64_t layout = 0;  // the version of the file open
   std::size_t buckets = 0;
   std::size_t words = 0;
   std::size_t start = 0;

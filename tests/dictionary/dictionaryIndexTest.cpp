@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,57 @@ TEST_F(dictionaryIndexTest, lookupsThroughTheIndexAgreeWithAPlainMap) {
     EXPECT_EQ(d.find(want.begin()->first)->occurrences[dictionaryWord::Junk],
               want.begin()->second + 1);
     EXPECT_EQ(d.size(), want.size());
+  }
+}
+
+// Tokens that differ in their last letters only ("price1", "price2", ...)
+// are most of a real vocabulary. Their probes must start apart: the
+// version before started them side by side, and its runs of full slots
+// grew to thousands, so that a lookup read several buckets. Its files are
+// still read, with the same answers.
+TEST_F(dictionaryIndexTest, wordsThatDifferInTheirLastLettersStartApart) {
+  dictionary d;
+  plainMap want;
+  for (const char* stem : {"price", "http", "click", "x-mailer", "2002"}) {
+    for (int i = 0; i < 4000; i++) {
+      const std::string text = stem + std::to_string(i);
+      want.emplace(text, static_cast<std::uint32_t>(i));
+      d.include(dictionaryWord(text, 1, static_cast<std::uint32_t>(i), 0.5));
+    }
+  }
+  d.messageCount[dictionaryWord::Mail] = 7;
+  d.messageCount[dictionaryWord::Junk] = 9;
+  std::ostringstream os;
+  d.exportToBinaryFile(os);
+  writeBytes(name, os.str());
+  // The longest run of full slots, across buckets.
+  const auto longestRun = [](std::string_view idx) {
+    std::size_t longest = 0;
+    std::size_t run = 0;
+    for (std::size_t bucket = 512; bucket < idx.size(); bucket += 512) {
+      for (std::size_t slot = 0; slot < 63; slot++) {
+        const std::string_view bytes = idx.substr(bucket + 8 * slot, 8);
+        run = bytes == std::string_view("\0\0\0\0\0\0\0\0", 8) ? 0 : run + 1;
+        longest = std::max(longest, run);
+      }
+    }
+    return longest;
+  };
+  const dictionaryIndex::contents now = dictionaryIndex::contentsFor(name);
+  const dictionaryIndex::contents before =
+      dictionaryIndex::contentsFor(name, 3);
+  ASSERT_FALSE(now.empty());
+  ASSERT_FALSE(before.empty());
+  // Half full with 63 slots a bucket: a run past two buckets is a sign of
+  // probes that cluster.
+  EXPECT_LT(longestRun(now.view()), 126u);
+  EXPECT_GT(longestRun(before.view()), 1000u) << "the fault this guards";
+  for (const dictionaryIndex::contents* index : {&now, &before}) {
+    SCOPED_TRACE(index == &now ? "this version" : "version 3");
+    writeBytes(dictionaryIndex::nameFor(name), index->view());
+    dictionary read;
+    ASSERT_TRUE(readAsARun(read));
+    expectAnswers(read, want);
   }
 }
 
@@ -370,7 +422,7 @@ TEST_F(dictionaryIndexTest, everyNumberIsWrittenMostSignificantByteFirst) {
   struct stat status {};
   ASSERT_EQ(stat(name.c_str(), &status), 0);
   EXPECT_EQ(idx.substr(0, 8), "CSIFTIDX");
-  EXPECT_EQ(word(1), 3u) << "version";
+  EXPECT_EQ(word(1), 4u) << "version";
   EXPECT_EQ(word(2), static_cast<std::uint64_t>(status.st_size));
   EXPECT_EQ(word(3), status.st_dev);
   EXPECT_EQ(word(4), status.st_ino);
