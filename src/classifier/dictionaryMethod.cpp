@@ -30,6 +30,17 @@ bool moreSignificant(const ratedToken& a, const ratedToken& b) {
   return *a.text > *b.text;
 }
 
+// A message's words are looked up one by one next: the dictionary may
+// fetch them together first.
+void prefetchTokens(const dictionary& words, const tokenizedMessage& message) {
+  std::vector<std::string_view> texts;
+  texts.reserve(message.size());
+  for (std::size_t i = 0; i < message.size(); i++) {
+    texts.emplace_back(message.token(i));
+  }
+  words.prefetch(texts);
+}
+
 }  // namespace
 
 double tokenRating(const dictionary& words, const std::string& text,
@@ -57,6 +68,7 @@ std::size_t rankTokens(const tokenizedMessage& message, const dictionary& words,
                        const countsRating* counts) {
   std::vector<double> probabilities;
   probabilities.reserve(message.size());
+  prefetchTokens(words, message);
   for (std::size_t i = 0; i < message.size(); i++) {
     probabilities.push_back(
         tokenRating(words, message.token(i), novelProbability, counts));
@@ -248,6 +260,7 @@ class wordsOfOneMessage : public trainingJournal::stepVisitor {
       room *= 2;
     }
     places.assign(room, place{0, 0});
+    prefetchTokens(words, message);
     for (std::size_t i = 0; i < message.size(); i++) {
       const std::uint32_t hash = quickHash(message.token(i));
       std::size_t at = hash & (room - 1);

@@ -100,6 +100,10 @@ class dictionary {
   // The word with this text, or null. Valid until the dictionary changes;
   // lookups and walks leave it valid.
   const dictionaryWord* find(const std::string& text) const;
+  // These texts are looked up next: they may be fetched together.
+  void prefetch(const std::vector<std::string_view>& texts) const {
+    store.prefetch(texts);
+  }
   std::size_t size() const { return store.size(); }
   bool empty() const { return store.empty(); }
   // Empties the words; the message counts stay.

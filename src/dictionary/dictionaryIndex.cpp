@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "dictionary/dictionaryWord.h"
@@ -108,6 +110,40 @@ std::size_t firstSlot(std::uint64_t hash, std::size_t slotCount,
   const std::uint64_t spread =
       version < 4 ? hash & 0xFFFFFFFF : (hash * 0x9E3779B97F4A7C15u) >> 32;
   return static_cast<std::size_t>((spread * slotCount) >> 32);
+}
+
+// Pieces of a file no further apart than this are read in one go: copying
+// the gap costs less than the system call that a read of its own would.
+constexpr std::size_t nearBytes = 8192;
+// A read that joins pieces reads at most this much (more than a piece).
+constexpr std::size_t mostJoined = std::size_t{1} << 16;
+
+// Reads each piece (offset, length) of pieces, in ascending order of
+// offset, and calls use(k, bytes) with the k-th; near pieces share a read
+// into buffer (mostJoined bytes). False when a piece does not read.
+template <typename user>
+bool readNear(const mappedFile& file,
+              const std::vector<std::pair<std::size_t, std::size_t>>& pieces,
+              char* buffer, user use) {
+  for (std::size_t first = 0, last; first < pieces.size(); first = last) {
+    const std::size_t from = pieces[first].first;
+    std::size_t to = from + pieces[first].second;
+    for (last = first + 1; last < pieces.size(); last++) {
+      const std::size_t end =
+          std::max(to, pieces[last].first + pieces[last].second);
+      if (pieces[last].first > to + nearBytes || end - from > mostJoined) {
+        break;
+      }
+      to = end;
+    }
+    if (!file.readAt(from, buffer, to - from)) {
+      return false;
+    }
+    for (std::size_t k = first; k < last; k++) {
+      use(k, buffer + (pieces[k].first - from));
+    }
+  }
+  return true;
 }
 
 // Calls visit(offset, text) for every record from offset first to the end
@@ -339,6 +375,116 @@ std::size_t dictionaryIndex::locate(std::string_view text,
   }
   damaged = true;
   return npos;
+}
+
+bool dictionaryIndex::locateMany(const std::vector<std::string_view>& texts,
+                                 const mappedFile& dictionary,
+                                 std::vector<answer>& answers,
+                                 std::string& records) const {
+  answers.assign(texts.size(), answer{});
+  records.clear();
+  const std::size_t slotCount = buckets * slotsPerBucket;
+  // The texts in the order of the slots their probes start at.
+  struct probe {
+    std::size_t slot;
+    std::size_t text;
+    std::uint64_t hash;
+  };
+  std::vector<probe> probes;
+  probes.reserve(texts.size());
+  for (std::size_t i = 0; i < texts.size(); i++) {
+    const std::uint64_t hash = textIndex::hashOf(texts[i]);
+    probes.push_back({firstSlot(hash, slotCount, layout), i, hash});
+  }
+  std::sort(probes.begin(), probes.end(),
+            [](const probe& a, const probe& b) { return a.slot < b.slot; });
+  // Each bucket once, and where its probes begin.
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;
+  std::vector<std::size_t> firstProbe;
+  for (std::size_t p = 0; p < probes.size(); p++) {
+    const std::size_t at = (1 + probes[p].slot / slotsPerBucket) * blockSize;
+    if (pieces.empty() || pieces.back().first != at) {
+      pieces.emplace_back(at, blockSize);
+      firstProbe.push_back(p);
+    }
+  }
+  firstProbe.push_back(probes.size());
+  // For each probe that meets one slot of its tag before a free one, in its
+  // bucket, the piece of the record to read and its text.
+  std::vector<std::pair<std::size_t, std::size_t>> recordPieces;
+  bool sound = true;
+  std::unique_ptr<char[]> buffer =
+      std::make_unique_for_overwrite<char[]>(mostJoined);
+  const bool bucketsRead = readNear(
+      file, pieces, buffer.get(), [&](std::size_t k, const char* bytes) {
+        std::uint64_t bucket[blockWords];
+        for (std::size_t w = 0; w < blockWords; w++) {
+          bucket[w] =
+              decodeBigEndian(bytes + w * sizeof *bucket, sizeof *bucket);
+        }
+        const std::size_t b = pieces[k].first / blockSize - 1;
+        if (bucket[slotsPerBucket] != hashWords(b, bucket, slotsPerBucket)) {
+          sound = false;
+          return;
+        }
+        for (std::size_t p = firstProbe[k]; p < firstProbe[k + 1]; p++) {
+          const probe& pr = probes[p];
+          const std::uint64_t tag = pr.hash >> 32;
+          std::size_t candidates = 0;
+          std::size_t at = 0;
+          bool ended = false;
+          for (std::size_t s = pr.slot % slotsPerBucket; s < slotsPerBucket;
+               s++) {
+            if (bucket[s] == 0) {
+              ended = true;
+              break;
+            }
+            if ((bucket[s] >> 32) == tag) {
+              candidates++;
+              at = static_cast<std::size_t>(bucket[s] & 0xFFFFFFFF) - 1;
+            }
+          }
+          if (!ended || candidates > 1) {
+            continue;
+          }
+          if (candidates == 0) {
+            answers[pr.text].decided = true;
+            continue;
+          }
+          const std::size_t size = recordLayout::size(texts[pr.text].size());
+          if (at >= start && at < dictionary.size() &&
+              size <= dictionary.size() - at) {
+            recordPieces.emplace_back(at, pr.text);
+          }
+        }
+      });
+  if (!bucketsRead || !sound) {
+    answers.assign(texts.size(), answer{});
+    return false;
+  }
+  std::sort(recordPieces.begin(), recordPieces.end());
+  std::vector<std::pair<std::size_t, std::size_t>> sized;
+  sized.reserve(recordPieces.size());
+  for (const auto& [at, text] : recordPieces) {
+    sized.emplace_back(at, recordLayout::size(texts[text].size()));
+  }
+  const bool recordsRead = readNear(
+      dictionary, sized, buffer.get(), [&](std::size_t k, const char* record) {
+        const std::size_t i = recordPieces[k].second;
+        answer& a = answers[i];
+        a.decided = true;
+        if (recordLayout::textLength(record) == texts[i].size() &&
+            recordLayout::text(record) == texts[i]) {
+          a.at = sized[k].first;
+          a.recordAt = records.size();
+          records.append(record, sized[k].second);
+        }
+      });
+  if (!recordsRead) {
+    answers.assign(texts.size(), answer{});
+    return false;
+  }
+  return true;
 }
 
 }  // namespace chaffsift

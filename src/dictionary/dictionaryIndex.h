@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/largeBlock.h"
 #include "platform/mappedFile.h"
@@ -58,6 +59,25 @@ class dictionaryIndex {
   // be asked again.
   std::size_t locate(std::string_view text, const mappedFile& dictionary,
                      char* record, bool& damaged) const;
+
+  // What locateMany found for one text: whether it decided, and then the
+  // record's offset in the dictionary file (npos: no such word) and where
+  // the record is in the records it copied.
+  struct answer {
+    bool decided = false;
+    std::size_t at = npos;
+    std::size_t recordAt = 0;
+  };
+  // locate for many texts at once: first the buckets they start in, then
+  // the records of the slots that may be theirs, each read in the order of
+  // the file and near pieces in one read, which costs less than a read
+  // each. A text whose probe leaves its bucket, or meets more than one slot
+  // of its tag, or anything out of the ordinary, is left undecided for
+  // locate. False, nothing decided, when a piece does not read or a bucket
+  // fails its checksum: locate tells the damage.
+  bool locateMany(const std::vector<std::string_view>& texts,
+                  const mappedFile& dictionary, std::vector<answer>& answers,
+                  std::string& records) const;
 
  private:
   mappedFile file;

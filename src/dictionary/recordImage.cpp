@@ -58,6 +58,12 @@ void recordImage::adoptMapped(std::unique_ptr<mappedFile> mapped,
 }
 
 const dictionaryWord* recordImage::find(std::string_view text) {
+  if (!ahead.empty()) {
+    if (const auto known = ahead.find(std::string(text));
+        known != ahead.end()) {
+      return known->second == npos ? nullptr : &handedOut.at(known->second);
+    }
+  }
   char scratch[recordLayout::maxSize];
   const char* record = nullptr;
   const std::size_t offset = locate(text, scratch, record);
@@ -69,6 +75,35 @@ const dictionaryWord* recordImage::find(std::string_view text) {
     at->second.setFromRecord(record);
   }
   return &at->second;
+}
+
+void recordImage::prefetch(const std::vector<std::string_view>& texts) {
+  // So many lookups read the whole file soon: no use reading pieces first.
+  if (!fileIndex || lookups + texts.size() > count / wordsPerIndexFileLookup) {
+    return;
+  }
+  std::vector<dictionaryIndex::answer> answers;
+  std::string records;
+  if (!fileIndex->locateMany(texts, *file, answers, records)) {
+    return;
+  }
+  for (std::size_t i = 0; i < texts.size(); i++) {
+    const dictionaryIndex::answer& a = answers[i];
+    if (!a.decided) {
+      continue;
+    }
+    // Counted as the find it stands for.
+    lookups++;
+    std::size_t offset = npos;
+    if (a.at != npos) {
+      offset = a.at - fileIndex->recordsStart();
+      const auto [at, isNew] = handedOut.try_emplace(offset);
+      if (isNew) {
+        at->second.setFromRecord(records.data() + a.recordAt);
+      }
+    }
+    ahead.emplace(texts[i], offset);
+  }
 }
 
 const std::vector<dictionaryWord>& recordImage::walk() {
@@ -83,6 +118,7 @@ std::vector<dictionaryWord> recordImage::takeWords() {
   fileIndex.reset();
   index.clear();
   std::unordered_map<std::size_t, dictionaryWord>().swap(handedOut);
+  std::unordered_map<std::string, std::size_t>().swap(ahead);
   std::vector<dictionaryWord>().swap(walkCopy);
   std::vector<dictionaryWord> words = allWords();
   memory.reset();

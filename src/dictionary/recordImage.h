@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -48,6 +49,10 @@ class recordImage {
   // The word with this text, or null. Not const: lookups keep the words
   // they hand out and change how later ones search.
   const dictionaryWord* find(std::string_view text);
+  // Looks these texts up at once, ahead of their finds: through the index
+  // file, a message's words cost a few reads instead of two each. What it
+  // decides answers find after it.
+  void prefetch(const std::vector<std::string_view>& texts);
   // Every record as a word, in order, made once and kept for later walks.
   const std::vector<dictionaryWord>& walk();
   // Every record as a word, in order, for the table that replaces the
@@ -112,6 +117,8 @@ class recordImage {
   std::size_t lookups = 0;
   // The records that lookups have asked for, by offset.
   std::unordered_map<std::size_t, dictionaryWord> handedOut;
+  // What prefetch decided: each text's offset in handedOut, or npos.
+  std::unordered_map<std::string, std::size_t> ahead;
   // The records as words, for walks.
   std::vector<dictionaryWord> walkCopy;
 };

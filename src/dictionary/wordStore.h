@@ -54,6 +54,13 @@ class wordStore {
     }
     return image->find(text);
   }
+  // Tells the store that these texts will be looked up next, so that it
+  // can fetch them together; the finds answer as they would without it.
+  void prefetch(const std::vector<std::string_view>& texts) const {
+    if (image) {
+      image->prefetch(texts);
+    }
+  }
   // The same, for changing its counters or probability in place.
   dictionaryWord* findToChange(std::string_view text);
   // Whether a word with this text would come after every stored one, so

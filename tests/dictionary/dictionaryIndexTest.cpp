@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dictionary/dictionary.h"
 #include "dictionary/recordLayout.h"
@@ -214,6 +217,105 @@ TEST_F(dictionaryIndexTest, theIndexAloneFindsEveryRecordAndReportsDamage) {
     lookUpAll(want, damaged);
     EXPECT_TRUE(damaged);
   }
+}
+
+// Many lookups at once give locate's answers: each word at its record,
+// each missing neighbour missing, whatever they decide; and they decide
+// nearly all, or the reads they save are not saved. A damaged bucket, or a
+// dictionary cut short, decides nothing.
+TEST_F(dictionaryIndexTest, manyLookupsAtOnceAnswerAsOneAtATime) {
+  for (const unsigned seed : {7u, 8u}) {
+    SCOPED_TRACE(seed);
+    plainMap want;
+    writeBytes(name, dictionaryBytes(seed, 3000, want));
+    writeIndex();
+    std::vector<std::string> asked;
+    for (const auto& entry : want) {
+      asked.push_back(entry.first);
+      asked.push_back(entry.first + "z");
+    }
+    asked.emplace_back("");
+    const std::vector<std::string_view> texts(asked.begin(), asked.end());
+    const auto lookUp = [&](bool whole) {
+      mappedFile dictionaryFile;
+      dictionaryIndex index;
+      EXPECT_TRUE(dictionaryFile.open(name));
+      EXPECT_TRUE(index.open(name, dictionaryFile));
+      std::vector<dictionaryIndex::answer> answers;
+      std::string records;
+      const bool read =
+          index.locateMany(texts, dictionaryFile, answers, records);
+      EXPECT_EQ(answers.size(), texts.size());
+      if (!whole) {
+        return read;
+      }
+      std::size_t decided = 0;
+      for (std::size_t i = 0; i < texts.size(); i++) {
+        SCOPED_TRACE(asked[i]);
+        char record[recordLayout::maxSize];
+        bool damaged = false;
+        const std::size_t at =
+            index.locate(texts[i], dictionaryFile, record, damaged);
+        EXPECT_FALSE(damaged);
+        if (!answers[i].decided) {
+          continue;
+        }
+        decided++;
+        EXPECT_EQ(answers[i].at, at);
+        if (at != dictionaryIndex::npos) {
+          EXPECT_EQ(recordLayout::text(records.data() + answers[i].recordAt),
+                    texts[i]);
+        }
+      }
+      EXPECT_GT(decided, texts.size() * 9 / 10);
+      return read;
+    };
+    EXPECT_TRUE(lookUp(true));
+    std::string idx = fileText(dictionaryIndex::nameFor(name));
+    idx[512 * 4 + 8 * 5 + 2] ^= 0x10;
+    writeBytes(dictionaryIndex::nameFor(name), idx);
+    EXPECT_FALSE(lookUp(false)) << "a damaged bucket";
+    writeIndex();
+    {
+      mappedFile dictionaryFile;
+      dictionaryIndex index;
+      ASSERT_TRUE(dictionaryFile.open(name));
+      ASSERT_TRUE(index.open(name, dictionaryFile));
+      // Cut short in place under the open files: the records no longer
+      // read.
+      ASSERT_EQ(truncate(name.c_str(), 600), 0);
+      std::vector<dictionaryIndex::answer> answers;
+      std::string records;
+      EXPECT_FALSE(index.locateMany(texts, dictionaryFile, answers, records));
+      for (const dictionaryIndex::answer& a : answers) {
+        EXPECT_FALSE(a.decided);
+      }
+    }
+  }
+}
+
+// The store looks a message's words up ahead of their finds; the finds
+// answer as without it, for words fetched or not, after the store has gone
+// on to search its records in memory (past one lookup per 256 words), and
+// for a word counted since.
+TEST_F(dictionaryIndexTest, wordsFetchedAheadAnswerAsTheirFinds) {
+  plainMap want;
+  writeBytes(name, dictionaryBytes(5, 40000, want));
+  writeIndex();
+  ASSERT_GT(want.size(), 20u * 256);
+  dictionary d;
+  ASSERT_TRUE(readAsARun(d));
+  std::vector<std::string> asked;
+  for (auto at = want.begin(); asked.size() < 20; ++at) {
+    asked.push_back(at->first);
+    asked.push_back(at->first + "z");
+  }
+  d.prefetch(std::vector<std::string_view>(asked.begin(), asked.end()));
+  expectAnswers(d, want);
+  const std::string& counted = want.begin()->first;
+  d.add(dictionaryWord(counted), dictionaryWord::Junk);
+  EXPECT_EQ(d.find(counted)->occurrences[dictionaryWord::Junk],
+            want.begin()->second + 1);
 }
 
 // A dictionary of one bucket: a probe that runs past its last slot goes on
