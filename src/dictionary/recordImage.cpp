@@ -82,6 +82,8 @@ void recordImage::prefetch(const std::vector<std::string_view>& texts) {
   if (!fileIndex || lookups + texts.size() > count / wordsPerIndexFileLookup) {
     return;
   }
+  // The answers for the message before are not asked again.
+  ahead.clear();
   std::vector<dictionaryIndex::answer> answers;
   std::string records;
   if (!fileIndex->locateMany(texts, *file, answers, records)) {
@@ -187,6 +189,9 @@ void recordImage::readIntoMemory() {
 }
 
 void recordImage::searchInMemory() {
+  // The words fetched ahead are found in memory now, where each find would
+  // otherwise ask this first.
+  ahead.clear();
   readIntoMemory();
   lookups = 0;
   // Records out of order (a file changed since it was indexed) leave no
