@@ -2,12 +2,14 @@
 // whole as --write does, with its index file; one input in four also flips
 // a bit of the index. Every answer the index gives must agree with a plain
 // search of the same dictionary, asked of the index alone and of the
-// dictionary read as a run reads it: a word found only where its record
-// is, a word missing only where the dictionary lacks it.
+// dictionary read as a run reads it, and of the index for all the texts at
+// once: a word found only where its record is, a word missing only where
+// the dictionary lacks it.
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "dictionary/dictionaryIndex.h"
@@ -93,6 +95,31 @@ void checkIndexAlone(const std::map<std::string, std::size_t>& words,
   }
   FUZZ_CHECK(index.wordCount() == words.size());
   FUZZ_CHECK(index.recordsStart() == first);
+  // All at once: each answer it decides is the plain search's, whether the
+  // index is damaged or not (a damaged bucket is never answered from), and
+  // it decides nothing only when the index is damaged.
+  const std::vector<std::string_view> texts(probes.begin(), probes.end());
+  std::vector<dictionaryIndex::answer> answers;
+  std::string records;
+  if (!index.locateMany(texts, dictionaryFile, answers, records)) {
+    FUZZ_CHECK(damaged);
+  }
+  FUZZ_CHECK(answers.size() == texts.size());
+  for (std::size_t i = 0; i < texts.size(); i++) {
+    if (!answers[i].decided) {
+      continue;
+    }
+    const auto found = words.find(probes[i]);
+    if (answers[i].at == dictionaryIndex::npos) {
+      FUZZ_CHECK(found == words.end());
+      continue;
+    }
+    FUZZ_CHECK(found != words.end() && found->second == answers[i].at);
+    const std::size_t length = recordLayout::size(texts[i].size());
+    FUZZ_CHECK(answers[i].recordAt + length <= records.size());
+    FUZZ_CHECK(std::memcmp(records.data() + answers[i].recordAt,
+                           bytes.data() + answers[i].at, length) == 0);
+  }
   char record[recordLayout::maxSize];
   bool refused = false;
   for (const std::string& text : probes) {
