@@ -16,7 +16,7 @@ namespace chaffsift {
 
 namespace {
 
-// The file: magic, version 5, table bits, bias, mail and junk messages
+// The file: magic, version 6, table bits, bias, mail and junk messages
 // learned, the messages kept of each kind, where each kind's next revisit
 // is, the trainings of the window, the mail and junk messages counted, the
 // bytes after the block checksums, and the checksums of the block
@@ -24,11 +24,15 @@ namespace {
 // the weights (float bits), the mail counts and the junk counts; then the
 // CRC-32C of each block of blockBytes of the table; then the kept
 // messages, mail first, and the window's trainings, oldest first. Every
-// number most significant byte first. Version 4 is the same with one
-// checksum of the whole table instead of the blocks'; version 3 is version
-// 4 without the messages counted and the counts.
+// number most significant byte first. Version 5 is the same, of a model
+// whose evidence is the mean over all a message's features (it is written
+// back as version 5: its weights were learned beside that evidence);
+// version 4 is version 5 with one checksum of the whole table instead of
+// the blocks'; version 3 is version 4 without the messages counted and the
+// counts.
 constexpr const char (&magic)[16] = modelMagic;
-constexpr std::uint32_t formatVersion = 5;
+constexpr std::uint32_t formatVersion = 6;
+constexpr std::uint32_t meanEvidenceVersion = 5;
 constexpr std::size_t tableSlots = std::size_t{1} << learnedModel::tableBits;
 constexpr std::size_t weightBytes = 4 * tableSlots;
 // A classification reads some thousand slots of the 6 MiB table: it checks
@@ -220,7 +224,8 @@ std::string blockSumsOf(std::string_view table) {
 bool learnedModel::sealChecksums(std::string& bytes) {
   if (bytes.size() < current.headerSize ||
       std::memcmp(bytes.data(), magic, sizeof magic) != 0 ||
-      decodeBigEndian(&bytes[16], 4) != formatVersion ||
+      decodeBigEndian(&bytes[16], 4) < meanEvidenceVersion ||
+      decodeBigEndian(&bytes[16], 4) > formatVersion ||
       !sizesAddUp(bytes.data(), bytes.size(), current)) {
     return false;
   }
@@ -419,15 +424,39 @@ double learnedModel::evidence(const std::vector<std::uint32_t>& slots) const {
   if (counted[0] == 0 || counted[1] == 0) {
     return 0;
   }
-  double sum = 0;
-  for (std::uint32_t s : slots) {
-    sum = sum + (logOfCount(count(true, s)) - logOfCount(count(false, s)));
-  }
-  const double k = static_cast<double>(slots.size());
   const double messages =
       logarithm(static_cast<double>(counted[1]) + 2 * countPrior) -
       logarithm(static_cast<double>(counted[0]) + 2 * countPrior);
-  return evidenceWeight * (sum - k * messages) / (k + 1);
+  if (meanEvidence) {
+    double sum = 0;
+    for (std::uint32_t s : slots) {
+      sum = sum + (logOfCount(count(true, s)) - logOfCount(count(false, s)));
+    }
+    const double k = static_cast<double>(slots.size());
+    return meanWeight * (sum - k * messages) / (k + 1);
+  }
+  std::vector<double> ratios;
+  ratios.reserve(slots.size());
+  for (std::uint32_t s : slots) {
+    ratios.push_back(logOfCount(count(true, s)) - logOfCount(count(false, s)) -
+                     messages);
+  }
+  // Farthest from 0 first, and of two as far the greater: an order of the
+  // values alone, so that they are added in the same order on every
+  // machine, whatever the sort.
+  const std::size_t n = std::min(strongestFeatures, ratios.size());
+  std::partial_sort(ratios.begin(),
+                    ratios.begin() + static_cast<std::ptrdiff_t>(n),
+                    ratios.end(), [](double a, double b) {
+                      const double x = std::fabs(a);
+                      const double y = std::fabs(b);
+                      return x != y ? x > y : a > b;
+                    });
+  double sum = 0;
+  for (std::size_t i = 0; i < n; i++) {
+    sum = sum + ratios[i];
+  }
+  return strongestWeight * sum / (static_cast<double>(n) + 1);
 }
 
 void learnedModel::addCounts(const std::vector<std::uint32_t>& slots,
@@ -692,6 +721,8 @@ learnedModel::attachResult learnedModel::attach(const char* data,
     switch (old.attach(data, size)) {
       case legacyModel::Attached:
         clear();
+        // Its messages are learned again from nothing: a new model's.
+        meanEvidence = false;
         legacy = old;
         return Attached;
       case legacyModel::NotAModel:
@@ -705,9 +736,9 @@ learnedModel::attachResult learnedModel::attach(const char* data,
   if (version < 3 || version > formatVersion) {
     return UnsupportedVersion;
   }
-  const fileLayout& f = version == formatVersion ? current
-                        : version == 4           ? wholeTableSum
-                                                 : beforeCounts;
+  const fileLayout& f = version >= meanEvidenceVersion ? current
+                        : version == 4                 ? wholeTableSum
+                                                       : beforeCounts;
   if (size < f.headerSize ||
       crc32c({data, f.headerChecksumAt()}) !=
           decodeBigEndian(data + f.headerChecksumAt(), 4) ||
@@ -741,6 +772,7 @@ learnedModel::attachResult learnedModel::attach(const char* data,
     return Damaged;
   }
   clear();
+  meanEvidence = version < formatVersion;
   fileTable = table;
   blockSums = sums;
   if (sums != nullptr) {
@@ -975,7 +1007,7 @@ void learnedModel::write(std::ostream& os) const {
     restSize += block.size();
   });
   std::string head(magic, sizeof magic);
-  appendBigEndian(head, formatVersion, 4);
+  appendBigEndian(head, meanEvidence ? meanEvidenceVersion : formatVersion, 4);
   appendBigEndian(head, tableBits, 4);
   appendBigEndian(head, std::bit_cast<std::uint64_t>(bias), 8);
   appendBigEndian(head, learned[0], 8);

@@ -78,13 +78,20 @@ class learnedModel {
   // A message corrected past the window: steps until the model agrees.
   static constexpr unsigned correctionPasses = 64;
   static constexpr double biasShare = 0.1;
-  // The evidence of the counts: the mean over a message's features of the
-  // log ratio of their frequencies in junk and in mail (each count plus
-  // countPrior, each kind's messages plus twice that), times
-  // evidenceWeight; 0 until both kinds were counted. It knows from the
-  // first messages what the weights learn over thousands, and keeps a
-  // newsletter's words from outweighing everything learned of mail.
-  static constexpr double evidenceWeight = 3;
+  // The evidence of the counts: for each of a message's features, the log
+  // ratio of its frequencies in junk and in mail (each count plus
+  // countPrior, each kind's messages plus twice that); 0 until both kinds
+  // were counted. It knows from the first messages what the weights learn
+  // over thousands, and keeps a newsletter's words from outweighing
+  // everything learned of mail. The mean of the strongestFeatures ratios
+  // farthest from 0, times strongestWeight: a mean over all of them let a
+  // long message's hundreds of plain words drown the few that tell (10-fold
+  // cross-validation caught 1,837 junk messages with 0.1% of mail lost,
+  // this 1,863). A model of the formats before keeps its mean over all the
+  // features, times meanWeight, which its weights were learned beside.
+  static constexpr std::size_t strongestFeatures = 40;
+  static constexpr double strongestWeight = 1.5;
+  static constexpr double meanWeight = 3;
   static constexpr double countPrior = 0.5;
 
   // A message as the model learns it: the hashes of its distinct tokens in
@@ -266,6 +273,9 @@ class learnedModel {
   std::vector<std::uint32_t, leftUnset<std::uint32_t>> counts[2];
   const char* fileCounts = nullptr;
   std::uint64_t counted[2] = {0, 0};
+  // Which evidence the weights were learned beside: the strongest
+  // features', unless the model came from a file of the formats before.
+  bool meanEvidence = false;
   // A file of the format before counts: they are made from its kept
   // messages once these are loaded.
   bool countsPending = false;

@@ -40,6 +40,14 @@ std::string asFormat4(const std::string& file) {
   return old;
 }
 
+// The same file marked as the format before, whose evidence is the mean
+// over all the features.
+std::string asFormat5(std::string file) {
+  file[19] = 5;
+  EXPECT_TRUE(learnedModel::sealChecksums(file));
+  return file;
+}
+
 std::string bytesOf(const learnedModel& m) {
   std::ostringstream os;
   m.write(os);
@@ -149,9 +157,13 @@ TEST(learnedModel, logarithmMatchesTheLibrary) {
 
 // With every weight and the bias 0, what is left of a score is the
 // evidence of the counts: a message of one token met once in junk and
-// never in mail, one message of each kind counted, scores 3 x (log(1.5) -
-// log(0.5) - (log 2 - log 2)) / 2 = 1.5 log 3.
-TEST(learnedModel, evidenceIsTheMeanLogRatioOfTheCounts) {
+// never in mail, one message of each kind counted, has one log ratio,
+// log(1.5) - log(0.5) - (log 2 - log 2) = log 3, and scores 1.5 x log 3 / 2.
+// With sixty tokens met nowhere beside it (and their pairs), whose ratios
+// are 0, the strongest 40 hold that one and 39 of the rest: 1.5 x log 3 /
+// 41, however many more there are. A file of the format before scores as
+// it did: 3 x the mean over all the features, 3 x log 3 / 2 alone.
+TEST(learnedModel, evidenceIsTheMeanOfTheStrongestLogRatios) {
   learnedModel m;
   m.train(msg(1, {11}), false);
   m.train(msg(2, {22}), true);
@@ -162,16 +174,54 @@ TEST(learnedModel, evidenceIsTheMeanLogRatioOfTheCounts) {
   std::fill(file.begin() + headerBytes,
             file.begin() + headerBytes + (tableBytes / 3), '\0');
   ASSERT_TRUE(learnedModel::sealChecksums(file));
+  std::vector<std::uint32_t> longer{22};
+  for (std::uint32_t t = 100; t < 160; t++) {
+    longer.push_back(t);
+  }
+  const std::size_t features = learnedModel::featureSlots(longer, true).size();
+  ASSERT_GT(features, 100u);
+  const double log3 = std::log(3.0);
   learnedModel counts;
   ASSERT_EQ(counts.attach(file.data(), file.size()), learnedModel::Attached);
-  EXPECT_NEAR(counts.score(msg(0, {22})), 1.5 * std::log(3.0), 1e-12);
-  EXPECT_NEAR(counts.score(msg(0, {11})), -1.5 * std::log(3.0), 1e-12);
+  EXPECT_NEAR(counts.score(msg(0, {22})), 1.5 * log3 / 2, 1e-12);
+  EXPECT_NEAR(counts.score(msg(0, {11})), -1.5 * log3 / 2, 1e-12);
+  EXPECT_NEAR(counts.score(msg(0, longer)), 1.5 * log3 / 41, 1e-12);
   // Met in neither kind, it says nothing.
   EXPECT_NEAR(counts.score(msg(0, {33})), 0, 1e-12);
+  const std::string before = asFormat5(file);
+  learnedModel meanOfAll;
+  ASSERT_EQ(meanOfAll.attach(before.data(), before.size()),
+            learnedModel::Attached);
+  EXPECT_NEAR(meanOfAll.score(msg(0, {22})), 3 * log3 / 2, 1e-12);
+  EXPECT_NEAR(meanOfAll.score(msg(0, longer)),
+              3 * log3 / (static_cast<double>(features) + 1), 1e-12);
   // Taken back past nothing: a kind learned once and forgotten counts no
   // message, and the evidence is silent.
   EXPECT_TRUE(m.forget(msg(2, {22}), true));
   EXPECT_EQ(m.countedMessages(true), 0u);
+}
+
+// A model of the format before keeps the evidence its weights were learned
+// beside: trained, cleared of a kind or not, it is written back in that
+// format, and reads back the same; a new model is written in this one.
+TEST(learnedModel, aModelOfTheFormatBeforeKeepsItsEvidence) {
+  learnedModel fresh;
+  trainMany(fresh, 0, 300);
+  const std::string file = bytesOf(fresh);
+  EXPECT_EQ(file[19], 6);
+  const std::string old = asFormat5(file);
+  learnedModel m;
+  reload(m, old);
+  EXPECT_NE(scoresOf(m), scoresOf(fresh));
+  EXPECT_TRUE(sameBytes(bytesOf(m), old));
+  trainMany(m, 300, 320);
+  m.forgetLabel(true);
+  trainMany(m, 320, 330);
+  const std::string written = bytesOf(m);
+  EXPECT_EQ(written[19], 5);
+  learnedModel again;
+  reload(again, written);
+  EXPECT_EQ(scoresOf(again), scoresOf(m));
 }
 
 // A file of the format before counts scores as it did, without evidence;
@@ -408,7 +458,7 @@ TEST(learnedModel, attachRefusesWhatIsNotAModel) {
   trainAll(good, samples);
   const std::string file = bytesOf(good);
   std::string laterVersion = file;
-  laterVersion[19] = 6;
+  laterVersion[19] = 7;
   std::string noVersion = file;
   noVersion[19] = 0;
   std::string otherTable = file;
@@ -477,12 +527,14 @@ TEST(learnedModel, attachRefusesWhatIsNotAModel) {
   EXPECT_FALSE(nan.loadState());
 }
 
-// A file of the format before, with one checksum of its whole table,
-// scores as the same model does, and writes it back in the current format.
+// A file of format 4, with one checksum of its whole table, scores as the
+// same model of format 5 does, and writes it back as format 5.
 TEST(learnedModel, aFileOfTheFormatBeforeReadsTheSame) {
+  learnedModel fresh;
+  trainMany(fresh, 0, 300);
+  const std::string file = asFormat5(bytesOf(fresh));
   learnedModel good;
-  trainMany(good, 0, 300);
-  const std::string file = bytesOf(good);
+  reload(good, file);
   const std::string old = asFormat4(file);
   learnedModel m;
   ASSERT_EQ(m.attach(old.data(), old.size()), learnedModel::Attached);
