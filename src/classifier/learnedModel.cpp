@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <type_traits>
 
@@ -435,26 +436,29 @@ double learnedModel::evidence(const std::vector<std::uint32_t>& slots) const {
     const double k = static_cast<double>(slots.size());
     return meanWeight * (sum - k * messages) / (k + 1);
   }
-  std::vector<double> ratios;
-  ratios.reserve(slots.size());
-  for (std::uint32_t s : slots) {
-    ratios.push_back(logOfCount(count(true, s)) - logOfCount(count(false, s)) -
-                     messages);
-  }
   // Farthest from 0 first, and of two as far the greater: an order of the
-  // values alone, so that they are added in the same order on every
-  // machine, whatever the sort.
-  const std::size_t n = std::min(strongestFeatures, ratios.size());
-  std::partial_sort(ratios.begin(),
-                    ratios.begin() + static_cast<std::ptrdiff_t>(n),
-                    ratios.end(), [](double a, double b) {
-                      const double x = std::fabs(a);
-                      const double y = std::fabs(b);
-                      return x != y ? x > y : a > b;
-                    });
+  // values alone, so that the same ones are chosen and added in the same
+  // order on every machine, whatever the sort. Each ratio is sorted as its
+  // distance from 0 (whose bits, as a number, sort as it does) and a bit
+  // for its sign above 0: every training orders the features of 17
+  // messages, and whole numbers sort several times faster than comparing
+  // distances. Kept from call to call.
+  thread_local std::vector<std::uint64_t> keys;
+  keys.clear();
+  for (std::uint32_t s : slots) {
+    const double ratio =
+        logOfCount(count(true, s)) - logOfCount(count(false, s)) - messages;
+    keys.push_back(std::bit_cast<std::uint64_t>(std::fabs(ratio)) << 1 |
+                   (ratio > 0 ? 1u : 0u));
+  }
+  const std::size_t n = std::min(strongestFeatures, keys.size());
+  const auto end = keys.begin() + static_cast<std::ptrdiff_t>(n);
+  std::nth_element(keys.begin(), end, keys.end(), std::greater<>());
+  std::sort(keys.begin(), end, std::greater<>());
   double sum = 0;
   for (std::size_t i = 0; i < n; i++) {
-    sum = sum + ratios[i];
+    const double distance = std::bit_cast<double>(keys[i] >> 1);
+    sum = sum + ((keys[i] & 1) != 0 ? distance : -distance);
   }
   return strongestWeight * sum / (static_cast<double>(n) + 1);
 }
