@@ -445,9 +445,11 @@ double learnedModel::evidence(const std::vector<std::uint32_t>& slots) const {
   // distances. Kept from call to call.
   thread_local std::vector<std::uint64_t> keys;
   keys.clear();
+  double all = 0;
   for (std::uint32_t s : slots) {
     const double ratio =
         logOfCount(count(true, s)) - logOfCount(count(false, s)) - messages;
+    all = all + ratio;
     keys.push_back(std::bit_cast<std::uint64_t>(std::fabs(ratio)) << 1 |
                    (ratio > 0 ? 1u : 0u));
   }
@@ -460,7 +462,8 @@ double learnedModel::evidence(const std::vector<std::uint32_t>& slots) const {
     const double distance = std::bit_cast<double>(keys[i] >> 1);
     sum = sum + ((keys[i] & 1) != 0 ? distance : -distance);
   }
-  return strongestWeight * sum / (static_cast<double>(n) + 1);
+  return strongestWeight * sum / (static_cast<double>(n) + 1) +
+         allWeight * all / (static_cast<double>(slots.size()) + 1);
 }
 
 void learnedModel::addCounts(const std::vector<std::uint32_t>& slots,

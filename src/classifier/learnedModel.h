@@ -83,14 +83,18 @@ class learnedModel {
   // countPrior, each kind's messages plus twice that); 0 until both kinds
   // were counted. It knows from the first messages what the weights learn
   // over thousands, and keeps a newsletter's words from outweighing
-  // everything learned of mail. The mean of the strongestFeatures ratios
-  // farthest from 0, times strongestWeight: a mean over all of them let a
-  // long message's hundreds of plain words drown the few that tell (10-fold
-  // cross-validation caught 1,837 junk messages with 0.1% of mail lost,
-  // this 1,863). A model of the formats before keeps its mean over all the
-  // features, times meanWeight, which its weights were learned beside.
-  static constexpr std::size_t strongestFeatures = 40;
-  static constexpr double strongestWeight = 1.5;
+  // everything learned of mail. It is the sum of the strongestFeatures
+  // ratios farthest from 0, times strongestWeight, and of all of them,
+  // times allWeight, each divided by its number plus one: the mean over all
+  // alone let a long message's hundreds of plain words drown the few that
+  // tell (10-fold cross-validation caught 1,837 junk messages with 0.1% of
+  // mail lost, this 1,864), and the strongest alone lost the broad view a
+  // model that learns in date order needs. A model of the formats before
+  // keeps its mean over all, times meanWeight, which its weights were
+  // learned beside.
+  static constexpr std::size_t strongestFeatures = 30;
+  static constexpr double strongestWeight = 0.75;
+  static constexpr double allWeight = 2;
   static constexpr double meanWeight = 3;
   static constexpr double countPrior = 0.5;
 

@@ -158,12 +158,13 @@ TEST(learnedModel, logarithmMatchesTheLibrary) {
 // With every weight and the bias 0, what is left of a score is the
 // evidence of the counts: a message of one token met once in junk and
 // never in mail, one message of each kind counted, has one log ratio,
-// log(1.5) - log(0.5) - (log 2 - log 2) = log 3, and scores 1.5 x log 3 / 2.
-// With sixty tokens met nowhere beside it (and their pairs), whose ratios
-// are 0, the strongest 40 hold that one and 39 of the rest: 1.5 x log 3 /
-// 41, however many more there are. A file of the format before scores as
-// it did: 3 x the mean over all the features, 3 x log 3 / 2 alone.
-TEST(learnedModel, evidenceIsTheMeanOfTheStrongestLogRatios) {
+// log(1.5) - log(0.5) - (log 2 - log 2) = log 3: its strongest and its
+// whole sum, and it scores 0.75 x log 3 / 2 + 2 x log 3 / 2. With sixty
+// tokens met nowhere beside it (and their pairs), whose ratios are 0, the
+// strongest 30 hold that one and 29 of the rest: 0.75 x log 3 / 31, however
+// many more there are, beside 2 x log 3 / (features + 1). A file of the
+// format before scores as it did: 3 x the mean over all the features.
+TEST(learnedModel, evidenceWeighsTheStrongestLogRatiosBesideAll) {
   learnedModel m;
   m.train(msg(1, {11}), false);
   m.train(msg(2, {22}), true);
@@ -183,9 +184,10 @@ TEST(learnedModel, evidenceIsTheMeanOfTheStrongestLogRatios) {
   const double log3 = std::log(3.0);
   learnedModel counts;
   ASSERT_EQ(counts.attach(file.data(), file.size()), learnedModel::Attached);
-  EXPECT_NEAR(counts.score(msg(0, {22})), 1.5 * log3 / 2, 1e-12);
-  EXPECT_NEAR(counts.score(msg(0, {11})), -1.5 * log3 / 2, 1e-12);
-  EXPECT_NEAR(counts.score(msg(0, longer)), 1.5 * log3 / 41, 1e-12);
+  const double all = 2 * log3 / (static_cast<double>(features) + 1);
+  EXPECT_NEAR(counts.score(msg(0, {22})), 2.75 * log3 / 2, 1e-12);
+  EXPECT_NEAR(counts.score(msg(0, {11})), -2.75 * log3 / 2, 1e-12);
+  EXPECT_NEAR(counts.score(msg(0, longer)), 0.75 * log3 / 31 + all, 1e-12);
   // Met in neither kind, it says nothing.
   EXPECT_NEAR(counts.score(msg(0, {33})), 0, 1e-12);
   const std::string before = asFormat5(file);
