@@ -224,9 +224,11 @@ std::string blockSumsOf(std::string_view table) {
 
 bool learnedModel::sealChecksums(std::string& bytes) {
   if (bytes.size() < current.headerSize ||
-      std::memcmp(bytes.data(), magic, sizeof magic) != 0 ||
-      decodeBigEndian(&bytes[16], 4) < meanEvidenceVersion ||
-      decodeBigEndian(&bytes[16], 4) > formatVersion ||
+      std::memcmp(bytes.data(), magic, sizeof magic) != 0) {
+    return false;
+  }
+  const std::uint64_t version = decodeBigEndian(&bytes[16], 4);
+  if (version < meanEvidenceVersion || version > formatVersion ||
       !sizesAddUp(bytes.data(), bytes.size(), current)) {
     return false;
   }

@@ -40,6 +40,13 @@ constexpr std::size_t blockWords = 64;
 constexpr std::size_t blockSize = blockWords * sizeof(std::uint64_t);
 constexpr std::size_t slotsPerBucket = blockWords - 1;
 
+// The words of a block's bytes.
+void decodeBlock(const char* bytes, std::uint64_t (&words)[blockWords]) {
+  for (std::size_t i = 0; i < blockWords; i++) {
+    words[i] = decodeBigEndian(bytes + i * sizeof words[i], sizeof words[i]);
+  }
+}
+
 // Reads the block at offset into words; false when the file has no such
 // block.
 bool readBlock(const mappedFile& file, std::size_t offset,
@@ -48,9 +55,7 @@ bool readBlock(const mappedFile& file, std::size_t offset,
   if (!file.readAt(offset, bytes, blockSize)) {
     return false;
   }
-  for (std::size_t i = 0; i < blockWords; i++) {
-    words[i] = decodeBigEndian(bytes + i * sizeof words[i], sizeof words[i]);
-  }
+  decodeBlock(bytes, words);
   return true;
 }
 
@@ -418,10 +423,7 @@ bool dictionaryIndex::locateMany(const std::vector<std::string_view>& texts,
   const bool bucketsRead = readNear(
       file, pieces, buffer.get(), [&](std::size_t k, const char* bytes) {
         std::uint64_t bucket[blockWords];
-        for (std::size_t w = 0; w < blockWords; w++) {
-          bucket[w] =
-              decodeBigEndian(bytes + w * sizeof *bucket, sizeof *bucket);
-        }
+        decodeBlock(bytes, bucket);
         const std::size_t b = pieces[k].first / blockSize - 1;
         if (bucket[slotsPerBucket] != hashWords(b, bucket, slotsPerBucket)) {
           sound = false;

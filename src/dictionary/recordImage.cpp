@@ -59,8 +59,7 @@ void recordImage::adoptMapped(std::unique_ptr<mappedFile> mapped,
 
 const dictionaryWord* recordImage::find(std::string_view text) {
   if (!ahead.empty()) {
-    if (const auto known = ahead.find(std::string(text));
-        known != ahead.end()) {
+    if (const auto known = ahead.find(text); known != ahead.end()) {
       return known->second == npos ? nullptr : &handedOut.at(known->second);
     }
   }
@@ -78,18 +77,29 @@ const dictionaryWord* recordImage::find(std::string_view text) {
 }
 
 void recordImage::prefetch(const std::vector<std::string_view>& texts) {
-  // So many lookups read the whole file soon: no use reading pieces first.
-  if (!fileIndex || lookups + texts.size() > count / wordsPerIndexFileLookup) {
+  if (!fileIndex) {
     return;
   }
-  // The answers for the message before are not asked again.
-  ahead.clear();
+  // Those fetched already (the message rated once beside a journal, then
+  // without) are not read again; the others are, unless so many lookups
+  // read the whole file soon. What is kept is bounded with the lookups:
+  // reading the file whole forgets it.
+  std::vector<std::string_view> fresh;
+  for (const std::string_view text : texts) {
+    if (!ahead.contains(text)) {
+      fresh.push_back(text);
+    }
+  }
+  if (fresh.empty() ||
+      lookups + fresh.size() > count / wordsPerIndexFileLookup) {
+    return;
+  }
   std::vector<dictionaryIndex::answer> answers;
   std::string records;
-  if (!fileIndex->locateMany(texts, *file, answers, records)) {
+  if (!fileIndex->locateMany(fresh, *file, answers, records)) {
     return;
   }
-  for (std::size_t i = 0; i < texts.size(); i++) {
+  for (std::size_t i = 0; i < fresh.size(); i++) {
     const dictionaryIndex::answer& a = answers[i];
     if (!a.decided) {
       continue;
@@ -104,7 +114,7 @@ void recordImage::prefetch(const std::vector<std::string_view>& texts) {
         at->second.setFromRecord(records.data() + a.recordAt);
       }
     }
-    ahead.emplace(texts[i], offset);
+    ahead.emplace(fresh[i], offset);
   }
 }
 
@@ -120,7 +130,7 @@ std::vector<dictionaryWord> recordImage::takeWords() {
   fileIndex.reset();
   index.clear();
   std::unordered_map<std::size_t, dictionaryWord>().swap(handedOut);
-  std::unordered_map<std::string, std::size_t>().swap(ahead);
+  decltype(ahead)().swap(ahead);
   std::vector<dictionaryWord>().swap(walkCopy);
   std::vector<dictionaryWord> words = allWords();
   memory.reset();

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,8 +118,15 @@ class recordImage {
   std::size_t lookups = 0;
   // The records that lookups have asked for, by offset.
   std::unordered_map<std::size_t, dictionaryWord> handedOut;
-  // What prefetch decided: each text's offset in handedOut, or npos.
-  std::unordered_map<std::string, std::size_t> ahead;
+  // What prefetch decided: each text's offset in handedOut, or npos; asked
+  // by a view, which makes no string for each find.
+  struct textHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  std::unordered_map<std::string, std::size_t, textHash, std::equal_to<>> ahead;
   // The records as words, for walks.
   std::vector<dictionaryWord> walkCopy;
 };
